@@ -1,0 +1,82 @@
+// Engine objects and weak handles.
+//
+// Every engine object (scene object, component, asset) is owned by the engine:
+// scene objects by their scene, components by their scene object, assets by their
+// bundle or the resource cache. Everyone else holds an ObjRef<T>, a weak handle
+// that reads as null once the object is destroyed.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <type_traits>
+
+#include "platform/core/exceptions.h"
+
+namespace vanta::engine {
+
+class Object;
+
+// Shared by an object and its handles; `object` goes null when it is destroyed.
+struct ObjectLife {
+    Object* object = nullptr;
+};
+
+class Object {
+public:
+    Object(const Object&) = delete;
+    Object& operator=(const Object&) = delete;
+    virtual ~Object();
+
+    int GetInstanceID() const noexcept { return m_InstanceId; }
+    const std::string& name() const noexcept { return m_Name; }
+    void set_name(std::string name) { m_Name = std::move(name); }
+
+    // False once the object has been destroyed (its handles read as null).
+    bool alive() const noexcept { return m_Life->object != nullptr; }
+    const std::shared_ptr<ObjectLife>& life() const noexcept { return m_Life; }
+
+protected:
+    Object();
+    // Called by the owner when the object is destroyed; handles read null from here on.
+    void MarkDestroyed() noexcept { m_Life->object = nullptr; }
+
+private:
+    int m_InstanceId;
+    std::string m_Name;
+    std::shared_ptr<ObjectLife> m_Life;
+};
+
+template <class T>
+class ObjRef {
+public:
+    ObjRef() noexcept = default;
+    ObjRef(std::nullptr_t) noexcept {}
+    ObjRef(T* p) : m_Life(p ? p->life() : nullptr), m_Ptr(p) {}
+    template <class U>
+        requires std::is_convertible_v<U*, T*>
+    ObjRef(const ObjRef<U>& o) : ObjRef(static_cast<T*>(o.get())) {}
+
+    T* get() const noexcept { return m_Life && m_Life->object ? m_Ptr : nullptr; }
+    T* operator->() const {
+        T* p = get();
+        if (!p) throw NullReferenceException("The object has been destroyed but you are still trying to access it.");
+        return p;
+    }
+    T& operator*() const { return *operator->(); }
+    explicit operator bool() const noexcept { return get() != nullptr; }
+
+    // Handles compare by the live object they point at; every destroyed handle equals null.
+    friend bool operator==(const ObjRef& a, const ObjRef& b) noexcept { return a.get() == b.get(); }
+    friend bool operator==(const ObjRef& a, std::nullptr_t) noexcept { return a.get() == nullptr; }
+
+    template <class U>
+    ObjRef<U> As() const {
+        return ObjRef<U>(dynamic_cast<U*>(get()));
+    }
+
+private:
+    std::shared_ptr<ObjectLife> m_Life;
+    T* m_Ptr = nullptr;
+};
+
+}  // namespace vanta::engine
