@@ -28,20 +28,32 @@ public:
     virtual ~Object();
 
     int GetInstanceID() const noexcept { return m_InstanceId; }
-    const std::string& name() const noexcept { return m_Name; }
-    void set_name(std::string name) { m_Name = std::move(name); }
+    // Components report their scene object's name.
+    virtual const std::string& name() const noexcept { return m_Name; }
+    virtual void set_name(std::string name) { m_Name = std::move(name); }
 
     // False once the object has been destroyed (its handles read as null).
     bool alive() const noexcept { return m_Life->object != nullptr; }
     const std::shared_ptr<ObjectLife>& life() const noexcept { return m_Life; }
+    // True between Engine::Destroy and the end of the frame that carries it out.
+    bool destroyPending() const noexcept { return m_DestroyPending; }
 
 protected:
     Object();
     // Called by the owner when the object is destroyed; handles read null from here on.
     void MarkDestroyed() noexcept { m_Life->object = nullptr; }
 
+    // Destruction protocol, run by Engine::DestroyImmediate on a live object: send
+    // the lifecycle messages, detach from the owner and free the object (the owner
+    // holds it). The default only marks the object destroyed; owners override.
+    virtual void DestroyObject() { MarkDestroyed(); }
+
 private:
+    friend class Engine;
+    friend struct ObjectAccess;
+
     int m_InstanceId;
+    bool m_DestroyPending = false;
     std::string m_Name;
     std::shared_ptr<ObjectLife> m_Life;
 };

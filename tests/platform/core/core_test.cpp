@@ -28,7 +28,9 @@ TEST(Utf, RoundTripsAndReplacesBadInput) {
         EXPECT_EQ(utf::Utf8ToUtf16(c.in), c.utf16) << c.in;
         EXPECT_EQ(utf::IsValidUtf8(c.in), c.valid) << c.in;
         EXPECT_EQ(utf::Utf16Length(c.in), c.utf16.size()) << c.in;
-        if (c.valid) EXPECT_EQ(utf::Utf16ToUtf8(c.utf16), c.in);
+        if (c.valid) {
+            EXPECT_EQ(utf::Utf16ToUtf8(c.utf16), c.in);
+        }
     }
     EXPECT_EQ(utf::Utf16ToUtf8(std::u16string(1, char16_t(0xD800))), "\xEF\xBF\xBD");
 }

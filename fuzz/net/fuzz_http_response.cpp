@@ -1,0 +1,28 @@
+// HttpPush's response parser (status line, headers, chunked and length bodies)
+// fed arbitrary bytes, cut into pieces whose sizes the input's first byte picks.
+#include <cstddef>
+#include <cstdint>
+
+#include "vanta/net/http_push.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    if (size == 0) return 0;
+    using Type = vanta::Sock::SockMsg::Type;
+    const std::size_t cut = 1 + data[0] % 64;
+    ++data;
+    --size;
+    vanta::HttpPush push;
+    std::size_t delivered = 0;
+    push.onMessage = [&](vanta::Sock::Message m) { delivered += m.data.size(); };
+    push.onError = [](const std::string&) {};
+    push.PushSocketMsg(Type::Open);
+    push.OnTick();
+    for (std::size_t i = 0; i < size; i += cut) {
+        std::size_t n = size - i < cut ? size - i : cut;
+        push.PushSocketMsg(Type::Message, vanta::Bytes(data + i, data + i + n));
+    }
+    push.OnTick();
+    push.OnTick();
+    if (delivered > size) __builtin_trap();  // a body can never exceed what arrived
+    return 0;
+}

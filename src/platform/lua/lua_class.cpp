@@ -1,0 +1,667 @@
+#include "platform/lua/lua_class.h"
+
+#include <cstring>
+#include <new>
+#include <string>
+
+namespace vanta::lua {
+
+namespace {
+
+// Metatables of bound classes carry their ClassInfo under this key.
+const char kClassKey = 0;
+
+// --- paths ---
+
+// Pushes the table at a dotted path under _G, creating missing tables. A
+// non-table value in the way is an error (nothing is overwritten).
+void PushPathTable(lua_State* L, std::string_view path) {
+    lua_pushglobaltable(L);
+    std::size_t start = 0;
+    while (start <= path.size()) {
+        std::size_t dot = path.find('.', start);
+        std::string_view part = path.substr(start, dot == std::string_view::npos ? std::string_view::npos : dot - start);
+        if (part.empty()) {
+            lua_pop(L, 1);
+            throw ArgumentException("invalid script name '" + std::string(path) + "'", "name");
+        }
+        lua_pushlstring(L, part.data(), part.size());
+        int t = lua_rawget(L, -2);
+        if (t == LUA_TNIL) {
+            lua_pop(L, 1);
+            lua_newtable(L);
+            lua_pushlstring(L, part.data(), part.size());
+            lua_pushvalue(L, -2);
+            lua_rawset(L, -4);
+        } else if (t != LUA_TTABLE) {
+            lua_pop(L, 2);
+            throw InvalidOperationException("'" + std::string(path.substr(0, dot)) + "' exists and is not a table");
+        }
+        lua_remove(L, -2);
+        if (dot == std::string_view::npos) break;
+        start = dot + 1;
+    }
+}
+
+// Pushes the value at a dotted path (raw reads), nil when any part is missing.
+void PushPathValue(lua_State* L, std::string_view path) {
+    lua_pushglobaltable(L);
+    std::size_t start = 0;
+    for (;;) {
+        std::size_t dot = path.find('.', start);
+        std::string_view part = path.substr(start, dot == std::string_view::npos ? std::string_view::npos : dot - start);
+        if (!lua_istable(L, -1)) {
+            lua_pop(L, 1);
+            lua_pushnil(L);
+            return;
+        }
+        lua_pushlstring(L, part.data(), part.size());
+        lua_rawget(L, -2);
+        lua_remove(L, -2);
+        if (dot == std::string_view::npos) return;
+        start = dot + 1;
+    }
+}
+
+ClassInfo* UpvalueClass(lua_State* L, int n) { return static_cast<ClassInfo*>(lua_touserdata(L, lua_upvalueindex(n))); }
+
+const char* KeyText(lua_State* L, int idx) {
+    int t = lua_type(L, idx);
+    if (t == LUA_TSTRING || t == LUA_TNUMBER) return lua_tostring(L, idx);
+    return luaL_typename(L, idx);
+}
+
+// Finds an instance member by the (string) key at keyIdx through the chain;
+// leaves the member (function or Property*) on top and returns true.
+bool LookupMember(lua_State* L, const ClassInfo* ci, int keyIdx) {
+    for (const ClassInfo* c = ci; c; c = c->base) {
+        lua_rawgeti(L, LUA_REGISTRYINDEX, c->membersRef);
+        lua_pushvalue(L, keyIdx);
+        if (lua_rawget(L, -2) != LUA_TNIL) {
+            lua_remove(L, -2);
+            return true;
+        }
+        lua_pop(L, 2);
+    }
+    return false;
+}
+
+const Property* FindIndexer(const ClassInfo* ci) {
+    for (const ClassInfo* c = ci; c; c = c->base)
+        if (c->indexer) return c->indexer;
+    return nullptr;
+}
+
+// Member lookup with a per-class cache (upvalue 1 of __index), dropped when
+// any class gains a member. Leaves the member on top, or returns false.
+bool CachedMember(lua_State* L, ClassInfo* ci, int keyIdx) {
+    StateData* sd = GetStateData(L);
+    if (ci->cacheVersion != sd->memberVersion) {
+        lua_newtable(L);
+        lua_replace(L, lua_upvalueindex(1));
+        ci->cacheVersion = sd->memberVersion;
+    }
+    lua_pushvalue(L, keyIdx);
+    if (lua_rawget(L, lua_upvalueindex(1)) != LUA_TNIL) return true;
+    lua_pop(L, 1);
+    if (!LookupMember(L, ci, keyIdx)) return false;
+    lua_pushvalue(L, keyIdx);
+    lua_pushvalue(L, -2);
+    lua_rawset(L, lua_upvalueindex(1));
+    return true;
+}
+
+// obj[key] for bound userdata. Upvalues: 1 member cache, 2 ClassInfo*.
+int InstanceIndex(lua_State* L) {
+    ClassInfo* ci = UpvalueClass(L, 2);
+    if (lua_type(L, 2) == LUA_TSTRING && CachedMember(L, ci, 2)) {
+        if (lua_type(L, -1) != LUA_TLIGHTUSERDATA) return 1;
+        const Property* p = static_cast<const Property*>(lua_touserdata(L, -1));
+        if (!p->get) return luaL_error(L, "'%s' is write-only%s", p->name.c_str(), p->event ? " (an event: assign it, or use add_/remove_)" : "");
+        int n = p->get->Call(L, 1, 1);
+        if (n < 0) return lua_error(L);
+        return n;
+    }
+    if (const Property* ix = FindIndexer(ci); ix && ix->get) {
+        int n = ix->get->Call(L, 1, 2);
+        if (n < 0) return lua_error(L);
+        return n;
+    }
+    return luaL_error(L, "'%s' has no member named '%s'", ci->name.c_str(), KeyText(L, 2));
+}
+
+// obj[key] = value. Upvalue 1: ClassInfo*.
+int InstanceNewIndex(lua_State* L) {
+    ClassInfo* ci = UpvalueClass(L, 1);
+    if (lua_type(L, 2) == LUA_TSTRING && LookupMember(L, ci, 2)) {
+        if (lua_type(L, -1) != LUA_TLIGHTUSERDATA)
+            return luaL_error(L, "cannot assign to method '%s.%s'", ci->name.c_str(), lua_tostring(L, 2));
+        const Property* p = static_cast<const Property*>(lua_touserdata(L, -1));
+        if (!p->set) return luaL_error(L, "'%s' is read-only", p->name.c_str());
+        lua_pop(L, 1);
+        lua_remove(L, 2);  // (self, value)
+        int n = p->set->Call(L, 1, 2);
+        if (n < 0) return lua_error(L);
+        return 0;
+    }
+    if (const Property* ix = FindIndexer(ci); ix && ix->set) {
+        int n = ix->set->Call(L, 1, 3);
+        if (n < 0) return lua_error(L);
+        return 0;
+    }
+    if (const Property* ix = FindIndexer(ci); ix && ix->get && lua_type(L, 2) != LUA_TSTRING)
+        return luaL_error(L, "'%s' is read-only", ix->name.c_str());
+    return luaL_error(L, "'%s' has no member named '%s'", ci->name.c_str(), KeyText(L, 2));
+}
+
+// Cls.key for class tables (only reached for keys the table lacks):
+// static properties, then what the base classes have. Upvalue 1: ClassInfo*.
+int ClassIndex(lua_State* L) {
+    ClassInfo* ci = UpvalueClass(L, 1);
+    if (lua_type(L, 2) != LUA_TSTRING) return 0;
+    for (const ClassInfo* c = ci; c; c = c->base) {
+        lua_rawgeti(L, LUA_REGISTRYINDEX, c->staticsRef);
+        lua_pushvalue(L, 2);
+        if (lua_rawget(L, -2) == LUA_TLIGHTUSERDATA) {
+            const Property* p = static_cast<const Property*>(lua_touserdata(L, -1));
+            if (!p->get) return luaL_error(L, "'%s' is write-only%s", p->name.c_str(), p->event ? " (an event: assign it, or use add_/remove_)" : "");
+            int n = p->get->Call(L, lua_gettop(L) + 1, 0);
+            if (n < 0) return lua_error(L);
+            return n;
+        }
+        lua_pop(L, 2);
+        if (c != ci) {
+            lua_rawgeti(L, LUA_REGISTRYINDEX, c->classTableRef);
+            lua_pushvalue(L, 2);
+            if (lua_rawget(L, -2) != LUA_TNIL) return 1;
+            lua_pop(L, 2);
+        }
+    }
+    return 0;
+}
+
+// Cls.key = value: static property setters and events; anything else is
+// stored in the class table (scripts may extend classes).
+int ClassNewIndex(lua_State* L) {
+    ClassInfo* ci = UpvalueClass(L, 1);
+    if (lua_type(L, 2) == LUA_TSTRING) {
+        for (const ClassInfo* c = ci; c; c = c->base) {
+            lua_rawgeti(L, LUA_REGISTRYINDEX, c->staticsRef);
+            lua_pushvalue(L, 2);
+            if (lua_rawget(L, -2) == LUA_TLIGHTUSERDATA) {
+                const Property* p = static_cast<const Property*>(lua_touserdata(L, -1));
+                if (!p->set) return luaL_error(L, "'%s' is read-only", p->name.c_str());
+                lua_pop(L, 2);
+                int n = p->set->Call(L, 3, 1);
+                if (n < 0) return lua_error(L);
+                return 0;
+            }
+            lua_pop(L, 2);
+        }
+    }
+    lua_rawset(L, 1);
+    return 0;
+}
+
+int ClassCall(lua_State* L) {
+    ClassInfo* ci = UpvalueClass(L, 1);
+    if (!ci->ctor) return luaL_error(L, "'%s' has no constructor", ci->name.c_str());
+    int n = ci->ctor->Call(L, 2, lua_gettop(L) - 1);
+    if (n < 0) return lua_error(L);
+    return n;
+}
+
+int ClassToString(lua_State* L) {
+    ClassInfo* ci = UpvalueClass(L, 1);
+    lua_pushfstring(L, "class %s", ci->name.c_str());
+    return 1;
+}
+
+int BoxGc(lua_State* L) {
+    auto* b = static_cast<Box*>(lua_touserdata(L, 1));
+    if (!b || !b->cls) return 0;
+    switch (b->holder) {
+        case Holder::Value:
+            if (b->ptr && b->cls->destroyValue) b->cls->destroyValue(b->ptr);
+            break;
+        case Holder::Shared:
+            static_cast<SharedBox*>(b)->~SharedBox();
+            break;
+        case Holder::Engine:
+            static_cast<EngineBox*>(b)->~EngineBox();
+            break;
+    }
+    b->ptr = nullptr;
+    b->cls = nullptr;
+    return 0;
+}
+
+int BoxToString(lua_State* L) {
+    Box* b = ToBox(L, 1);
+    if (!b) {
+        lua_pushfstring(L, "userdata: %p", lua_touserdata(L, 1));
+        return 1;
+    }
+    if (b->holder == Holder::Engine) {
+        auto* e = static_cast<EngineBox*>(b);
+        if (!e->alive())
+            lua_pushfstring(L, "%s (destroyed)", b->cls->name.c_str());
+        else
+            lua_pushfstring(L, "%s (%s)", e->life->object->name().c_str(), b->cls->name.c_str());
+        return 1;
+    }
+    lua_pushfstring(L, "%s: %p", b->cls->name.c_str(), b->ptr);
+    return 1;
+}
+
+int UnaryMetaTrampoline(lua_State* L) {
+    const Method* m = static_cast<const Method*>(lua_touserdata(L, lua_upvalueindex(1)));
+    int n = m->Call(L, 1, 1);
+    if (n < 0) return lua_error(L);
+    return n;
+}
+
+// Enum tables: unknown names are errors, not nil. Upvalue 1: the enum's name.
+int EnumIndex(lua_State* L) {
+    return luaL_error(L, "'%s' has no value named '%s'", lua_tostring(L, lua_upvalueindex(1)), KeyText(L, 2));
+}
+
+void Touch(lua_State* L) {
+    StateData* sd = GetStateData(L);
+    ++sd->memberVersion;
+}
+
+}  // namespace
+
+// --- userdata access ---
+
+Box* ToBox(lua_State* L, int idx) noexcept {
+    if (lua_type(L, idx) != LUA_TUSERDATA) return nullptr;
+    if (!lua_getmetatable(L, idx)) return nullptr;
+    lua_rawgetp(L, -1, &kClassKey);
+    void* ci = lua_touserdata(L, -1);
+    lua_pop(L, 2);
+    if (!ci) return nullptr;
+    auto* b = static_cast<Box*>(lua_touserdata(L, idx));
+    return b->cls == ci && b->ptr ? b : nullptr;
+}
+
+const char* ValueTypeName(lua_State* L, int idx) noexcept {
+    if (Box* b = ToBox(L, idx)) return b->cls->name.c_str();
+    return luaL_typename(L, idx);
+}
+
+ClassInfo* ResolveEngineClass(lua_State* L, engine::Object* obj, ClassInfo* staticCls) {
+    StateData* sd = GetStateData(L);
+    std::type_index t = typeid(*obj);
+    ClassInfo* found = nullptr;
+    if (auto it = sd->dynamicTypes.find(t); it != sd->dynamicTypes.end()) {
+        found = it->second;
+    } else {
+        if (auto ex = sd->byType.find(t); ex != sd->byType.end() && ex->second->kind == ClassKind::Engine) {
+            found = ex->second;
+        } else {
+            int bestDepth = -1;
+            for (const auto& c : sd->classes) {
+                if (c->kind != ClassKind::Engine || !c->isInstance || !c->isInstance(obj)) continue;
+                int depth = 0;
+                for (const ClassInfo* b = c->base; b; b = b->base) ++depth;
+                if (depth > bestDepth) {
+                    bestDepth = depth;
+                    found = c.get();
+                }
+            }
+        }
+        sd->dynamicTypes.emplace(t, found);
+    }
+    return found && found->IsA(staticCls) ? found : staticCls;
+}
+
+ClassInfo* ResolveSharedClass(lua_State* L, const std::type_info& dynamic, ClassInfo* staticCls) {
+    StateData* sd = GetStateData(L);
+    auto it = sd->byType.find(std::type_index(dynamic));
+    if (it == sd->byType.end() || it->second->kind == ClassKind::Engine || !it->second->IsA(staticCls)) return nullptr;
+    return it->second;
+}
+
+void PushEngineObject(lua_State* L, engine::Object* obj, ClassInfo* staticCls) {
+    if (!obj || !obj->alive()) {
+        lua_pushnil(L);
+        return;
+    }
+    StateData* sd = GetStateData(L);
+    lua_rawgeti(L, LUA_REGISTRYINDEX, sd->engineCacheRef);
+    const int id = obj->GetInstanceID();
+    if (lua_rawgeti(L, -1, id) == LUA_TUSERDATA) {
+        auto* b = static_cast<EngineBox*>(lua_touserdata(L, -1));
+        if (b->cls && b->life == obj->life()) {
+            lua_remove(L, -2);
+            return;
+        }
+    }
+    lua_pop(L, 1);
+    ClassInfo* cls = ResolveEngineClass(L, obj, staticCls);
+    auto* b = new (lua_newuserdata(L, sizeof(EngineBox))) EngineBox();
+    b->cls = cls;
+    b->holder = Holder::Engine;
+    b->ptr = cls->fromObject(obj);
+    b->life = obj->life();
+    lua_rawgeti(L, LUA_REGISTRYINDEX, cls->metatableRef);
+    lua_setmetatable(L, -2);
+    lua_pushvalue(L, -1);
+    lua_rawseti(L, -3, id);
+    lua_remove(L, -2);
+}
+
+void PushSharedObject(lua_State* L, std::shared_ptr<void> owner, void* ptr, ClassInfo* cls, const void* identity) {
+    StateData* sd = GetStateData(L);
+    lua_rawgeti(L, LUA_REGISTRYINDEX, sd->sharedCacheRef);
+    if (lua_rawgetp(L, -1, identity) == LUA_TUSERDATA) {
+        auto* b = static_cast<Box*>(lua_touserdata(L, -1));
+        if (b->cls && b->holder == Holder::Shared && b->cls->IsA(cls)) {
+            lua_remove(L, -2);
+            return;
+        }
+    }
+    lua_pop(L, 1);
+    auto* b = new (lua_newuserdata(L, sizeof(SharedBox))) SharedBox();
+    b->cls = cls;
+    b->holder = Holder::Shared;
+    b->ptr = ptr;
+    b->owner = std::move(owner);
+    lua_rawgeti(L, LUA_REGISTRYINDEX, cls->metatableRef);
+    lua_setmetatable(L, -2);
+    lua_pushvalue(L, -1);
+    lua_rawsetp(L, -3, identity);
+    lua_remove(L, -2);
+}
+
+void* NewValueBox(lua_State* L, ClassInfo* cls, std::size_t size) {
+    void* mem = lua_newuserdata(L, size);
+    std::memset(mem, 0, sizeof(Box));
+    auto* b = static_cast<Box*>(mem);
+    b->cls = cls;
+    b->holder = Holder::Value;
+    b->ptr = nullptr;
+    lua_rawgeti(L, LUA_REGISTRYINDEX, cls->metatableRef);
+    lua_setmetatable(L, -2);
+    return mem;
+}
+
+namespace detail {
+
+bool TextAt(lua_State* L, int idx, std::string_view& view, std::string& scratch) noexcept {
+    int t = lua_type(L, idx);
+    if (t == LUA_TSTRING || t == LUA_TNUMBER) {
+        std::size_t n = 0;
+        const char* s = lua_tolstring(L, idx, &n);
+        view = std::string_view(s, n);
+        return true;
+    }
+    if (Box* b = ToBox(L, idx); b && b->cls->asText) {
+        try {
+            if (!b->cls->asText(b->ptr, scratch)) return false;
+        } catch (...) {
+            return false;
+        }
+        view = scratch;
+        return true;
+    }
+    return false;
+}
+
+int TextScore(lua_State* L, int idx) noexcept {
+    int t = lua_type(L, idx);
+    if (t == LUA_TSTRING) return kExact;
+    if (t == LUA_TNUMBER) return kConvert;
+    if (Box* b = ToBox(L, idx); b && b->cls->asText) return kConvert;
+    return kNoMatch;
+}
+
+bool IsCallable(lua_State* L, int idx) noexcept {
+    if (lua_type(L, idx) == LUA_TFUNCTION) return true;
+    if (luaL_getmetafield(L, idx, "__call") == LUA_TNIL) return false;
+    lua_pop(L, 1);
+    return true;
+}
+
+std::string ClassDisplayName(lua_State*, ClassInfo* cls, const std::type_info& t) {
+    return cls ? cls->name : DemangledName(t);
+}
+
+ClassInfo* RegisterClass(lua_State* L, std::string_view name, std::type_index type, ClassKind kind, std::string cppName) {
+    StateData* sd = GetStateData(L);
+    if (auto it = sd->byType.find(type); it != sd->byType.end()) {
+        if (it->second->name != name)
+            throw InvalidOperationException("'" + cppName + "' is registered as '" + it->second->name + "', not '" +
+                                            std::string(name) + "'");
+        return it->second;
+    }
+    if (sd->byName.count(std::string(name)))
+        throw InvalidOperationException("'" + std::string(name) + "' is registered for another C++ type");
+
+    TopGuard guard{L, lua_gettop(L)};
+    PushPathTable(L, name);  // the class table (new, or a namespace table made by a nested class)
+    const int classTable = lua_gettop(L);
+
+    auto owned = std::make_unique<ClassInfo>();
+    ClassInfo* ci = owned.get();
+    ci->name = std::string(name);
+    ci->cppName = std::move(cppName);
+    ci->type = type;
+    ci->kind = kind;
+
+    lua_newtable(L);
+    ci->membersRef = luaL_ref(L, LUA_REGISTRYINDEX);
+    lua_newtable(L);
+    ci->staticsRef = luaL_ref(L, LUA_REGISTRYINDEX);
+
+    // The userdata metatable.
+    lua_createtable(L, 0, 8);
+    lua_pushlightuserdata(L, ci);
+    lua_rawsetp(L, -2, &kClassKey);
+    lua_pushstring(L, ci->name.c_str());
+    lua_setfield(L, -2, "__name");
+    lua_pushcfunction(L, BoxGc);
+    lua_setfield(L, -2, "__gc");
+    lua_pushcfunction(L, BoxToString);
+    lua_setfield(L, -2, "__tostring");
+    lua_newtable(L);
+    lua_pushlightuserdata(L, ci);
+    lua_pushcclosure(L, InstanceIndex, 2);
+    lua_setfield(L, -2, "__index");
+    lua_pushlightuserdata(L, ci);
+    lua_pushcclosure(L, InstanceNewIndex, 1);
+    lua_setfield(L, -2, "__newindex");
+    // getmetatable(obj) gives the class table, never the metatable itself.
+    lua_pushvalue(L, classTable);
+    lua_setfield(L, -2, "__metatable");
+    ci->metatablePtr = lua_topointer(L, -1);
+    ci->metatableRef = luaL_ref(L, LUA_REGISTRYINDEX);
+
+    // The class table's own metatable.
+    lua_createtable(L, 0, 5);
+    lua_pushlightuserdata(L, ci);
+    lua_pushcclosure(L, ClassIndex, 1);
+    lua_setfield(L, -2, "__index");
+    lua_pushlightuserdata(L, ci);
+    lua_pushcclosure(L, ClassNewIndex, 1);
+    lua_setfield(L, -2, "__newindex");
+    lua_pushlightuserdata(L, ci);
+    lua_pushcclosure(L, ClassCall, 1);
+    lua_setfield(L, -2, "__call");
+    lua_pushlightuserdata(L, ci);
+    lua_pushcclosure(L, ClassToString, 1);
+    lua_setfield(L, -2, "__tostring");
+    lua_setmetatable(L, classTable);
+
+    lua_pushvalue(L, classTable);
+    ci->classTableRef = luaL_ref(L, LUA_REGISTRYINDEX);
+
+    sd->byType.emplace(type, ci);
+    sd->byName.emplace(ci->name, ci);
+    sd->dynamicTypes.clear();
+    sd->classes.push_back(std::move(owned));
+    Touch(L);
+    return ci;
+}
+
+void SetClassBase(lua_State* L, ClassInfo* cls, ClassInfo* base, void* (*toBase)(void*)) {
+    if (base->IsA(cls)) throw InvalidOperationException("'" + base->name + "' cannot be a base of '" + cls->name + "'");
+    if (cls->base && cls->base != base)
+        throw InvalidOperationException("'" + cls->name + "' already has the base '" + cls->base->name + "'");
+    cls->base = base;
+    cls->toBase = toBase;
+    GetStateData(L)->dynamicTypes.clear();
+    Touch(L);
+}
+
+Method* AddMethod(lua_State* L, ClassInfo* cls, std::string_view name, bool instance) {
+    std::string qualified = cls->name + "." + std::string(name);
+    for (const auto& m : cls->methods)
+        if (m->name == qualified && m->instance == instance) return m.get();
+    auto owned = std::make_unique<Method>();
+    Method* m = owned.get();
+    m->name = std::move(qualified);
+    m->instance = instance;
+    cls->methods.push_back(std::move(owned));
+
+    TopGuard guard{L, lua_gettop(L)};
+    lua_pushlightuserdata(L, m);
+    lua_pushcclosure(L, MethodTrampoline, 1);
+    const int fn = lua_gettop(L);
+    lua_rawgeti(L, LUA_REGISTRYINDEX, cls->classTableRef);
+    lua_pushlstring(L, name.data(), name.size());
+    lua_pushvalue(L, fn);
+    lua_rawset(L, -3);
+    if (instance) {
+        lua_rawgeti(L, LUA_REGISTRYINDEX, cls->membersRef);
+        lua_pushlstring(L, name.data(), name.size());
+        lua_pushvalue(L, fn);
+        lua_rawset(L, -3);
+    }
+    Touch(L);
+    return m;
+}
+
+void AddRawMethod(lua_State* L, ClassInfo* cls, std::string_view name, lua_CFunction f, bool instance) {
+    TopGuard guard{L, lua_gettop(L)};
+    lua_rawgeti(L, LUA_REGISTRYINDEX, cls->classTableRef);
+    lua_pushlstring(L, name.data(), name.size());
+    lua_pushcfunction(L, f);
+    lua_rawset(L, -3);
+    if (instance) {
+        lua_rawgeti(L, LUA_REGISTRYINDEX, cls->membersRef);
+        lua_pushlstring(L, name.data(), name.size());
+        lua_pushcfunction(L, f);
+        lua_rawset(L, -3);
+    }
+    Touch(L);
+}
+
+Property* AddProperty(lua_State* L, ClassInfo* cls, std::string_view name, bool isStatic) {
+    std::string qualified = cls->name + "." + std::string(name);
+    TopGuard guard{L, lua_gettop(L)};
+    lua_rawgeti(L, LUA_REGISTRYINDEX, isStatic ? cls->staticsRef : cls->membersRef);
+    lua_pushlstring(L, name.data(), name.size());
+    if (lua_rawget(L, -2) == LUA_TLIGHTUSERDATA) return static_cast<Property*>(lua_touserdata(L, -1));
+    lua_pop(L, 1);
+    auto owned = std::make_unique<Property>();
+    Property* p = owned.get();
+    p->name = std::move(qualified);
+    cls->properties.push_back(std::move(owned));
+    lua_pushlstring(L, name.data(), name.size());
+    lua_pushlightuserdata(L, p);
+    lua_rawset(L, -3);
+    if (isStatic) {
+        // A raw field of the same name would hide the property from __index.
+        lua_rawgeti(L, LUA_REGISTRYINDEX, cls->classTableRef);
+        lua_pushlstring(L, name.data(), name.size());
+        lua_pushnil(L);
+        lua_rawset(L, -3);
+    }
+    Touch(L);
+    return p;
+}
+
+Method* SetConstructor(lua_State* L, ClassInfo* cls) {
+    if (cls->ctor) return cls->ctor;
+    Method* m = AddMethod(L, cls, "New", false);
+    cls->ctor = m;
+    return m;
+}
+
+Property* SetIndexer(lua_State* L, ClassInfo* cls) {
+    if (cls->indexer) return cls->indexer;
+    auto owned = std::make_unique<Property>();
+    owned->name = cls->name + "[]";
+    cls->indexer = owned.get();
+    cls->properties.push_back(std::move(owned));
+    Touch(L);
+    return cls->indexer;
+}
+
+Method* AddMeta(lua_State* L, ClassInfo* cls, std::string_view metamethod) {
+    if (metamethod == "__index" || metamethod == "__newindex" || metamethod == "__gc" || metamethod == "__metatable" ||
+        metamethod == "__name" || metamethod == "__mode")
+        throw ArgumentException("'" + std::string(metamethod) + "' belongs to the binder", "metamethod");
+    std::string qualified = cls->name + "." + std::string(metamethod);
+    for (const auto& m : cls->methods)
+        if (m->name == qualified) return m.get();
+    auto owned = std::make_unique<Method>();
+    Method* m = owned.get();
+    m->name = std::move(qualified);
+    cls->methods.push_back(std::move(owned));
+    const bool unary = metamethod == "__len" || metamethod == "__unm" || metamethod == "__bnot" || metamethod == "__tostring";
+    TopGuard guard{L, lua_gettop(L)};
+    lua_rawgeti(L, LUA_REGISTRYINDEX, cls->metatableRef);
+    lua_pushlstring(L, metamethod.data(), metamethod.size());
+    lua_pushlightuserdata(L, m);
+    lua_pushcclosure(L, unary ? UnaryMetaTrampoline : MethodTrampoline, 1);
+    lua_rawset(L, -3);
+    return m;
+}
+
+void AddRawMeta(lua_State* L, ClassInfo* cls, std::string_view metamethod, lua_CFunction f) {
+    if (metamethod == "__index" || metamethod == "__newindex" || metamethod == "__gc" || metamethod == "__metatable")
+        throw ArgumentException("'" + std::string(metamethod) + "' belongs to the binder", "metamethod");
+    TopGuard guard{L, lua_gettop(L)};
+    lua_rawgeti(L, LUA_REGISTRYINDEX, cls->metatableRef);
+    lua_pushlstring(L, metamethod.data(), metamethod.size());
+    lua_pushcfunction(L, f);
+    lua_rawset(L, -3);
+}
+
+void RegisterEnum(lua_State* L, std::string_view name) {
+    TopGuard guard{L, lua_gettop(L)};
+    PushPathTable(L, name);
+    lua_createtable(L, 0, 2);
+    lua_pushlstring(L, name.data(), name.size());
+    lua_pushcclosure(L, EnumIndex, 1);
+    lua_setfield(L, -2, "__index");
+    lua_pushlstring(L, name.data(), name.size());
+    lua_setfield(L, -2, "__name");
+    lua_setmetatable(L, -2);
+}
+
+void SetEnumValue(lua_State* L, std::string_view enumName, std::string_view name, lua_Integer value) {
+    TopGuard guard{L, lua_gettop(L)};
+    PushPathTable(L, enumName);
+    lua_pushlstring(L, name.data(), name.size());
+    lua_pushinteger(L, value);
+    lua_rawset(L, -3);
+}
+
+// Used by LuaState for dotted globals.
+void PushGlobalPath(lua_State* L, std::string_view path) { PushPathValue(L, path); }
+void PushGlobalPathParent(lua_State* L, std::string_view path) { PushPathTable(L, path); }
+
+}  // namespace detail
+
+ClassInfo* FindClassByName(lua_State* L, std::string_view name) noexcept {
+    StateData* sd = GetStateData(L);
+    auto it = sd->byName.find(std::string(name));
+    return it == sd->byName.end() ? nullptr : it->second;
+}
+
+}  // namespace vanta::lua

@@ -1,0 +1,104 @@
+// Lua functions as vanta::Delegate (and std::function) callables.
+//
+// A Lua function passed where a Delegate<R(A...)> is expected becomes a
+// LuaCallback target holding a registry reference to the function. Its
+// identity is the function itself, so the same function passed twice gives two
+// equal, equally hashed delegates: a scheduler keyed by callable, Remove(f) and
+// removing an event handler all work from scripts. Calling it is a protected
+// call; a Lua error comes out as vanta::ScriptError with the Lua traceback.
+//
+// The other way round, a C++ delegate pushed to Lua becomes a closure; passing
+// that closure back gives the original delegate, and a LuaCallback pushed back
+// is its own Lua function again.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <typeinfo>
+
+#include "platform/core/delegate.h"
+#include "platform/lua/lua_function.h"
+
+namespace vanta::lua {
+
+template <class Sig>
+class LuaCallback;
+
+template <class R, class... A>
+class LuaCallback<R(A...)> final : public Delegate<R(A...)>::Target {
+public:
+    LuaCallback(LuaFunctionRef fn, const void* identity) : m_Fn(std::move(fn)), m_Identity(identity) {}
+
+    R Invoke(A... args) override { return m_Fn.template Call<R>(std::forward<A>(args)...); }
+    const void* Identity() const noexcept override { return m_Identity; }
+    const LuaFunctionRef& function() const noexcept { return m_Fn; }
+
+private:
+    LuaFunctionRef m_Fn;
+    const void* m_Identity;
+};
+
+namespace detail {
+
+template <class R, class... A>
+Delegate<R(A...)> DelegateFromStack(lua_State* L, int idx) {
+    if (IsNone(L, idx)) return {};
+    if (FunctionBox* fb = ToFunctionBox(L, idx); fb && fb->sig == &typeid(Delegate<R(A...)>))
+        return *static_cast<const Delegate<R(A...)>*>(fb->delegate);
+    return Delegate<R(A...)>(std::make_shared<LuaCallback<R(A...)>>(LuaFunctionRef::FromStack(L, idx), lua_topointer(L, idx)));
+}
+
+inline int CallableScore(lua_State* L, int idx) noexcept {
+    int t = lua_type(L, idx);
+    if (t == LUA_TFUNCTION) return kExact;
+    if (t <= LUA_TNIL) return kConvert;
+    return IsCallable(L, idx) ? kConvert : kNoMatch;
+}
+
+}  // namespace detail
+
+template <class R, class... A>
+struct Stack<Delegate<R(A...)>> {
+    using D = Delegate<R(A...)>;
+    static int Score(lua_State* L, int idx) noexcept { return detail::CallableScore(L, idx); }
+    static D Get(lua_State* L, int idx) { return detail::DelegateFromStack<R, A...>(L, idx); }
+    static void Push(lua_State* L, const D& d) {
+        if (!d) {
+            lua_pushnil(L);
+            return;
+        }
+        if (auto* cb = dynamic_cast<LuaCallback<R(A...)>*>(d.target().get())) {
+            cb->function().Push(L);
+            return;
+        }
+        detail::FunctionBox* box = detail::NewFunctionBox(L);
+        box->method.name = "delegate";
+        auto ov = std::make_unique<detail::FnOverload<D, R, A...>>(d);
+        box->delegate = &ov->callable();
+        box->sig = &typeid(D);
+        box->method.overloads.push_back(std::move(ov));
+        detail::PushBoxClosure(L);
+    }
+    static std::string Name(lua_State*) { return "function"; }
+};
+
+template <class R, class... A>
+struct Stack<std::function<R(A...)>> {
+    using F = std::function<R(A...)>;
+    static int Score(lua_State* L, int idx) noexcept { return detail::CallableScore(L, idx); }
+    static F Get(lua_State* L, int idx) {
+        Delegate<R(A...)> d = detail::DelegateFromStack<R, A...>(L, idx);
+        if (!d) return {};
+        return [d](A... args) -> R { return d(std::forward<A>(args)...); };
+    }
+    static void Push(lua_State* L, const F& f) {
+        if (!f) {
+            lua_pushnil(L);
+            return;
+        }
+        Stack<Delegate<R(A...)>>::Push(L, Delegate<R(A...)>(f));
+    }
+    static std::string Name(lua_State*) { return "function"; }
+};
+
+}  // namespace vanta::lua

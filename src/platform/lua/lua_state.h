@@ -1,0 +1,88 @@
+// LuaState: owns one Lua 5.3 state with its libraries, the binder's class
+// registry and the hooks the script host installs (file loader, print).
+//
+// Every call into Lua from here is protected and a Lua error comes back as
+// vanta::ScriptError carrying the message and the Lua traceback.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <type_traits>
+
+struct lua_State;
+
+namespace vanta::lua {
+
+struct StateData;
+class LuaRef;
+class LuaTableRef;
+class LuaFunctionRef;
+
+// Shared by the state and every reference into it, so a reference that outlives
+// the state releases nothing and reads as nil.
+struct StateCore {
+    lua_State* L = nullptr;  // main thread; null once the state is closed
+    std::int64_t liveRefs = 0;
+};
+
+// Module or file name -> the file's bytes, or nullopt when no location has it.
+// A loader may also throw (vanta::Exception); the message becomes the Lua error
+// of the require or run-file that asked.
+using FileLoader = std::function<std::optional<std::string>(const std::string& name)>;
+
+class LuaState {
+public:
+    LuaState();
+    ~LuaState();
+    LuaState(const LuaState&) = delete;
+    LuaState& operator=(const LuaState&) = delete;
+
+    lua_State* L() const noexcept { return m_Core->L; }
+    // The owner of any thread of a state created here (null for foreign states).
+    static LuaState* From(lua_State* L) noexcept;
+    StateData& data() noexcept { return *m_Data; }
+    const std::shared_ptr<StateCore>& core() const noexcept { return m_Core; }
+
+    // Runs a text chunk; syntax and runtime errors throw ScriptError.
+    void DoString(std::string_view code, std::string_view chunkName);
+    // Compiles a text chunk without running it. Binary chunks are refused: the VM
+    // does not verify bytecode, so only source is loaded.
+    LuaFunctionRef Load(std::string_view code, std::string_view chunkName);
+    // Runs a script file by module name through the file loader (run-file).
+    void DoFile(const std::string& name);
+    // require(name); returns the module's value.
+    LuaRef Require(const std::string& name);
+
+    // Dotted paths: "A.b" is field b of the global table A. Setting creates
+    // missing tables on the way; getting reads nil through missing ones.
+    LuaRef GetGlobal(std::string_view path);
+    void SetGlobal(std::string_view path, const LuaRef& value);
+    template <class T>
+        requires(!std::is_base_of_v<LuaRef, std::remove_cvref_t<T>>)
+    void SetGlobal(std::string_view path, T&& value);  // lua_stack.h
+    LuaTableRef Globals();
+    LuaTableRef NewTable();
+
+    // Registry references held from C++ right now (LuaRef and everything built
+    // on it: delegates, script routines). Tests compare it with a baseline.
+    std::int64_t LiveRefCount() const noexcept { return m_Core->liveRefs; }
+    void CollectGarbage();
+    std::size_t MemoryBytes() const noexcept;
+
+    // Hook for `print`; without one, print writes to standard output as Lua does.
+    void SetPrintHandler(std::function<void(std::string_view)> handler);
+
+    // The file loader serves require, dofile, loadfile and DoFile of every state.
+    static void SetFileLoader(FileLoader loader);
+    static const FileLoader& GetFileLoader() noexcept;
+
+private:
+    std::shared_ptr<StateCore> m_Core;
+    std::unique_ptr<StateData> m_Data;
+};
+
+}  // namespace vanta::lua

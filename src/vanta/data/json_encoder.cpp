@@ -1,0 +1,314 @@
+#include <charconv>
+#include <cmath>
+#include <cstring>
+
+#include "platform/core/utf.h"
+#include "vanta/data/json.h"
+#include "vanta/data/json_internal.h"
+#include "vanta/data/json_number.h"
+
+namespace vanta {
+
+using namespace json_detail;
+
+const JsonValue JSON::undefined = JsonAccess::UndefinedValue();
+
+namespace {
+
+// Escape for each ASCII byte: 0 = written as is.
+struct EscapeTable {
+    char e[128] = {};
+    constexpr EscapeTable() {
+        e[0x22] = '"';
+        e[0x5C] = '\\';
+        e[0x08] = 'b';
+        e[0x0C] = 'f';
+        e[0x0A] = 'n';
+        e[0x0D] = 'r';
+        e[0x09] = 't';
+    }
+};
+constexpr EscapeTable kEscape;
+constexpr char kHex[] = "0123456789abcdef";
+
+class Writer {
+public:
+    Writer() { m_Out.resize(256); }
+
+    char* Ensure(std::size_t n) {
+        if (m_Out.size() - m_Pos < n) m_Out.resize(std::max(m_Out.size() * 2, m_Pos + n));
+        return m_Out.data() + m_Pos;
+    }
+    void Advance(char* p) { m_Pos = std::size_t(p - m_Out.data()); }
+    void Put(char c) { *Ensure(1) = c, ++m_Pos; }
+    void Put(std::string_view s) {
+        char* p = Ensure(s.size());
+        std::memcpy(p, s.data(), s.size());
+        m_Pos += s.size();
+    }
+    std::string Take() {
+        m_Out.resize(m_Pos);
+        return std::move(m_Out);
+    }
+    void Truncate(std::size_t pos) { m_Pos = pos; }
+    std::size_t pos() const { return m_Pos; }
+
+    static char* Unit(char* p, std::uint32_t u) {
+        p[0] = '\\';
+        p[1] = 'u';
+        p[2] = kHex[(u >> 12) & 15];
+        p[3] = kHex[(u >> 8) & 15];
+        p[4] = kHex[(u >> 4) & 15];
+        p[5] = kHex[u & 15];
+        return p + 6;
+    }
+
+    void Quoted(std::string_view s) {
+        // Worst case: an invalid byte becomes a six-character escape.
+        char* p = Ensure(s.size() * 6 + 2);
+        const auto* b = reinterpret_cast<const unsigned char*>(s.data());
+        const std::size_t n = s.size();
+        *p++ = '"';
+        for (std::size_t i = 0; i < n;) {
+            const unsigned char c = b[i];
+            if (c < 0x80) {
+                const char e = kEscape.e[c];
+                if (!e) {
+                    *p++ = char(c);
+                } else {
+                    p[0] = '\\';
+                    p[1] = e;
+                    p += 2;
+                }
+                ++i;
+                continue;
+            }
+            char32_t cp = utf::DecodeUtf8(s, i);
+            if (cp >= 0x10000) {
+                cp -= 0x10000;
+                p = Unit(p, 0xD800 | (cp >> 10));
+                p = Unit(p, 0xDC00 | (cp & 0x3FF));
+            } else {
+                p = Unit(p, cp);
+            }
+        }
+        *p++ = '"';
+        Advance(p);
+    }
+
+    void QuotedUnit(char16_t u) {
+        char* p = Ensure(8);
+        *p++ = '"';
+        if (u < 0x80) {
+            const char e = kEscape.e[u];
+            if (!e) {
+                *p++ = char(u);
+            } else {
+                p[0] = '\\';
+                p[1] = e;
+                p += 2;
+            }
+        } else {
+            p = Unit(p, u);
+        }
+        *p++ = '"';
+        Advance(p);
+    }
+
+    template <class T>
+    void Integer(T v) {
+        char* p = Ensure(24);
+        Advance(std::to_chars(p, p + 24, v).ptr);
+    }
+
+    void Single(float v) {
+        if (!std::isfinite(v)) return Put("null");
+        char* p = Ensure(32);
+        m_Pos += FormatSingle(v, p);
+    }
+
+    void Double(double v) {
+        if (!std::isfinite(v)) return Put("null");
+        char* p = Ensure(32);
+        m_Pos += FormatDouble(v, p);
+    }
+
+private:
+    std::string m_Out;
+    std::size_t m_Pos = 0;
+};
+
+class Encoding {
+public:
+    Encoding(const JSON::Replacer* replacer, const JSON::Filter* filter, std::string_view space)
+        : m_Replacer(replacer && *replacer ? replacer : nullptr), m_Filter(filter), m_Space(space) {}
+
+    std::string Run(const JsonValue& value) {
+        const JsonValue* v = &value;
+        JsonValue replaced;
+        if (m_Replacer) {
+            replaced = (*m_Replacer)(std::string(), value);
+            v = &replaced;
+        }
+        if (v->IsUndefined()) return "null";
+        Value(*v, 0);
+        return m_W.Take();
+    }
+
+private:
+    void Indent(int depth) {
+        char* p = m_W.Ensure(1 + m_Space.size() * std::size_t(depth));
+        *p++ = '\n';
+        for (int i = 0; i < depth; ++i) {
+            std::memcpy(p, m_Space.data(), m_Space.size());
+            p += m_Space.size();
+        }
+        m_W.Advance(p);
+    }
+
+    // Writes one value that is not undefined.
+    void Value(const JsonValue& v, int depth) {
+        switch (v.kind()) {
+        case JsonKind::Null:
+        case JsonKind::Undefined: m_W.Put("null"); return;
+        case JsonKind::Boolean: m_W.Put(v.AsBoolean() ? std::string_view("true") : std::string_view("false")); return;
+        case JsonKind::Int32: m_W.Integer(v.AsInt32()); return;
+        case JsonKind::UInt32: m_W.Integer(std::uint32_t(v.AsUInt64())); return;
+        case JsonKind::Int64: m_W.Integer(v.AsInt64()); return;
+        case JsonKind::UInt64: m_W.Integer(v.AsUInt64()); return;
+        case JsonKind::Single: m_W.Single(v.AsSingle()); return;
+        case JsonKind::Double: m_W.Double(v.AsDouble()); return;
+        case JsonKind::Decimal: m_W.Put(v.AsString()); return;
+        case JsonKind::Char: m_W.QuotedUnit(v.AsChar()); return;
+        case JsonKind::String: m_W.Quoted(JsonAccess::Str(v)); return;
+        case JsonKind::Array: Array(v, depth); return;
+        case JsonKind::Object: Object(v, depth); return;
+        }
+    }
+
+    void Enter(int depth) {
+        if (depth >= JSON::kMaxDepth)
+            throw FormatException("The value is nested deeper than " + std::to_string(JSON::kMaxDepth) + " levels.");
+    }
+
+    void Array(const JsonValue& v, int depth) {
+        Enter(depth);
+        const auto items = v.items();
+        if (items.empty()) return m_W.Put("[]");
+        const bool pretty = !m_Space.empty();
+        m_W.Put('[');
+        for (std::size_t i = 0; i < items.size(); ++i) {
+            if (i) m_W.Put(',');
+            if (pretty) Indent(depth + 1);
+            if (m_Replacer) {
+                const JsonValue r = (*m_Replacer)(std::to_string(i), items[i]);
+                Value(r, depth + 1);  // undefined becomes null
+            } else {
+                Value(items[i], depth + 1);
+            }
+        }
+        if (pretty) Indent(depth);
+        m_W.Put(']');
+    }
+
+    // Writes one member unless its value encodes to undefined; returns whether it did.
+    bool Member(std::string_view name, const JsonValue& raw, bool first, int depth) {
+        const JsonValue* v = &raw;
+        JsonValue replaced;
+        if (m_Replacer) {
+            replaced = (*m_Replacer)(std::string(name), raw);
+            v = &replaced;
+        }
+        if (v->IsUndefined()) return false;
+        if (!first) m_W.Put(',');
+        if (!m_Space.empty()) Indent(depth + 1);
+        m_W.Quoted(name);
+        if (m_Space.empty()) m_W.Put(':');
+        else m_W.Put(": ");
+        Value(*v, depth + 1);
+        return true;
+    }
+
+    void Object(const JsonValue& v, int depth) {
+        Enter(depth);
+        const std::size_t start = m_W.pos();
+        m_W.Put('{');
+        bool any = false;
+        if (m_Filter) {
+            for (const auto& name : *m_Filter)
+                if (const JsonValue* m = v.Find(name)) any |= Member(name, *m, !any, depth);
+        } else {
+            for (const auto& m : v.members()) any |= Member(JsonAccess::Str(m.key), m.value, !any, depth);
+        }
+        if (!any) {
+            m_W.Truncate(start);
+            return m_W.Put("{}");
+        }
+        if (!m_Space.empty()) Indent(depth);
+        m_W.Put('}');
+    }
+
+    Writer m_W;
+    const JSON::Replacer* m_Replacer;
+    const JSON::Filter* m_Filter;
+    std::string_view m_Space;
+};
+
+std::string SpaceFromCount(int n) { return std::string(std::size_t(std::clamp(n, 0, 10)), ' '); }
+
+// At most 10 UTF-16 units of the indentation string.
+std::string_view SpaceFromString(std::string_view s) {
+    std::size_t units = 0, i = 0;
+    while (i < s.size()) {
+        std::size_t next = i;
+        const char32_t cp = utf::DecodeUtf8(s, next);
+        const std::size_t w = cp >= 0x10000 ? 2 : 1;
+        if (units + w > 10) break;
+        units += w;
+        i = next;
+    }
+    return s.substr(0, i);
+}
+
+}  // namespace
+
+std::string JSON::Encoder::Encode(const JsonValue& value, const Replacer* replacer, const Filter* filter,
+                                  std::string_view space) {
+    return Encoding(replacer, filter, space).Run(value);
+}
+
+std::string JSON::Stringify(const JsonValue& value) { return Encoder::Encode(value, nullptr, nullptr, {}); }
+
+std::string JSON::Stringify(const JsonValue& value, int space) {
+    return Encoder::Encode(value, nullptr, nullptr, SpaceFromCount(space));
+}
+
+std::string JSON::Stringify(const JsonValue& value, std::string_view space) {
+    return Encoder::Encode(value, nullptr, nullptr, SpaceFromString(space));
+}
+
+std::string JSON::Stringify(const JsonValue& value, const Replacer& replacer) {
+    return Encoder::Encode(value, &replacer, nullptr, {});
+}
+
+std::string JSON::Stringify(const JsonValue& value, const Filter& filter) {
+    return Encoder::Encode(value, nullptr, &filter, {});
+}
+
+std::string JSON::Stringify(const JsonValue& value, const Replacer& replacer, int space) {
+    return Encoder::Encode(value, &replacer, nullptr, SpaceFromCount(space));
+}
+
+std::string JSON::Stringify(const JsonValue& value, const Replacer& replacer, std::string_view space) {
+    return Encoder::Encode(value, &replacer, nullptr, SpaceFromString(space));
+}
+
+std::string JSON::Stringify(const JsonValue& value, const Filter& filter, int space) {
+    return Encoder::Encode(value, nullptr, &filter, SpaceFromCount(space));
+}
+
+std::string JSON::Stringify(const JsonValue& value, const Filter& filter, std::string_view space) {
+    return Encoder::Encode(value, nullptr, &filter, SpaceFromString(space));
+}
+
+}  // namespace vanta

@@ -1,0 +1,88 @@
+#include "vanta/net/tcp_sock.h"
+
+#include <mutex>
+#include <utility>
+
+#include "vanta/net/sock_queue.h"
+
+namespace vanta {
+
+namespace {
+std::mutex& DefaultCaMutex() {
+    static std::mutex m;
+    return m;
+}
+std::string& DefaultCa() {
+    static std::string s;
+    return s;
+}
+}  // namespace
+
+std::string TcpSock::defaultCaFile() {
+    std::lock_guard<std::mutex> lock(DefaultCaMutex());
+    return DefaultCa();
+}
+
+void TcpSock::set_defaultCaFile(std::string path) {
+    std::lock_guard<std::mutex> lock(DefaultCaMutex());
+    DefaultCa() = std::move(path);
+}
+
+TcpSock::TcpSock() : m_CaFile(defaultCaFile()) {}
+
+TcpSock::~TcpSock() {
+    // Completions still in flight keep the connection (not this object) alive;
+    // from here on they queue nothing.
+    if (m_Socket) m_Socket->Close(false);
+}
+
+void TcpSock::Connect(const std::string& host, int port) {
+    Close(false);
+    set_readyState(ReadyState::Connecting);
+    std::uint32_t gen = StartGeneration();
+    try {
+        net::TlsOptions tls{m_Secure, m_ServerName, m_CaFile};
+        auto conn = net::TcpConn::Create(queue(), gen, std::move(tls));
+        conn->Start(host, port);
+        m_Socket = std::move(conn);
+    } catch (const std::exception& e) {
+        m_Socket.reset();
+        PushSocketMsg(SockMsg::Type::Error, {}, e.what());
+    }
+}
+
+void TcpSock::Send(const std::string& data) {
+    Send(Bytes(data.begin(), data.end()));
+}
+
+void TcpSock::Send(const Bytes& data) {
+    Send(Bytes(data));
+}
+
+void TcpSock::Send(Bytes&& data) {
+    if (data.empty() || !connected() || !m_Socket) return;
+    m_Socket->Send(std::move(data));
+}
+
+void TcpSock::Send(const Bytes& data, int offset, int size) {
+    if (size < 1 || offset < 0 || data.empty() || !connected() || !m_Socket) return;
+    if (static_cast<std::size_t>(offset) + static_cast<std::size_t>(size) > data.size()) return;
+    m_Socket->Send(Bytes(data.begin() + offset, data.begin() + offset + size));
+}
+
+void TcpSock::Close(bool fireEvent) {
+    if (!BeginClosing()) return;
+    std::shared_ptr<net::TcpConn> conn = std::move(m_Socket);
+    m_Socket.reset();
+    if (conn) {
+        conn->Close(fireEvent);
+    } else if (fireEvent) {
+        PushSocketMsg(SockMsg::Type::Close);
+    }
+}
+
+void TcpSock::CloseAfter(int ms) {
+    if (m_Socket) m_Socket->CloseAfter(ms);
+}
+
+}  // namespace vanta
