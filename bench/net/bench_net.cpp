@@ -1,6 +1,6 @@
 // Transport throughput, each beside its peer in the same run:
 //  - TcpSock over loopback (network thread + frame-stepped drain) against a plain
-//    blocking socket, receiving and sending the same volume;
+//    blocking socket reading and writing the same volume with the same read size;
 //  - HttpPush chunk parsing;
 //  - WebSocket frame parsing and masking (the masking also against a bytewise loop).
 #include <benchmark/benchmark.h>
@@ -103,6 +103,12 @@ int ConnectBlocking(int port) {
 }
 
 void Frame() { vanta::engine::Engine::Step(0.0f); }
+// The main loop of a game that waits for its next frame: a step, then a short
+// yield of the CPU. Socket events are drained in the step.
+void FrameAndYield() {
+    Frame();
+    std::this_thread::sleep_for(std::chrono::microseconds(100));
+}
 
 void OpenTcpSock(vanta::TcpSock& s, int port, benchmark::State& state) {
     s.Connect("127.0.0.1", port);
@@ -141,10 +147,7 @@ void BM_Receive_TcpSock(benchmark::State& state) {
     for (auto _ : state) {
         got = 0;
         s.Send(std::string("g"));
-        while (got < kVolume) {
-            Frame();
-            std::this_thread::sleep_for(std::chrono::microseconds(200));
-        }
+        while (got < kVolume) FrameAndYield();
     }
     state.SetBytesProcessed(std::int64_t(state.iterations() * kVolume));
 }
@@ -184,7 +187,7 @@ void BM_Send_TcpSock(benchmark::State& state) {
         acked = false;
         s.Send(std::string("s"));
         for (std::size_t sent = 0; sent < kVolume; sent += kSendChunk) s.Send(chunk);
-        while (!acked) Frame();
+        while (!acked) FrameAndYield();
     }
     state.SetBytesProcessed(std::int64_t(state.iterations() * kVolume));
 }

@@ -111,9 +111,54 @@ bool CachedMember(lua_State* L, ClassInfo* ci, int keyIdx) {
     return true;
 }
 
+// Unknown member of a class in table mode. Upvalue 1: ClassInfo*.
+int MissingMember(lua_State* L) {
+    ClassInfo* ci = UpvalueClass(L, 1);
+    return luaL_error(L, "'%s' has no member named '%s'", ci->name.c_str(), KeyText(L, 2));
+}
+
+bool ChainHasFields(const ClassInfo* ci) {
+    for (const ClassInfo* c = ci; c; c = c->base)
+        if (!c->properties.empty() || c->indexer) return true;
+    return false;
+}
+
+// A class whose chain has only methods gets a plain table as __index: the VM
+// then finds methods without calling into C. Any later member change puts the
+// function back (RestoreIndexFunctions).
+void UseTableIndex(lua_State* L, ClassInfo* ci) {
+    std::vector<const ClassInfo*> chain;
+    for (const ClassInfo* c = ci; c; c = c->base) chain.push_back(c);
+    lua_newtable(L);
+    const int flat = lua_gettop(L);
+    for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
+        lua_rawgeti(L, LUA_REGISTRYINDEX, (*it)->membersRef);
+        lua_pushnil(L);
+        while (lua_next(L, -2)) {
+            lua_pushvalue(L, -2);
+            lua_insert(L, -2);
+            lua_rawset(L, flat);
+        }
+        lua_pop(L, 1);
+    }
+    lua_createtable(L, 0, 1);
+    lua_pushlightuserdata(L, ci);
+    lua_pushcclosure(L, MissingMember, 1);
+    lua_setfield(L, -2, "__index");
+    lua_setmetatable(L, flat);
+    lua_rawgeti(L, LUA_REGISTRYINDEX, ci->metatableRef);
+    lua_pushliteral(L, "__index");
+    lua_pushvalue(L, flat);
+    lua_rawset(L, -3);
+    lua_pop(L, 2);
+    ci->tableIndex = true;
+    GetStateData(L)->tableIndexed.push_back(ci);
+}
+
 // obj[key] for bound userdata. Upvalues: 1 member cache, 2 ClassInfo*.
 int InstanceIndex(lua_State* L) {
     ClassInfo* ci = UpvalueClass(L, 2);
+    if (!ci->tableIndex && !ChainHasFields(ci)) UseTableIndex(L, ci);
     if (lua_type(L, 2) == LUA_TSTRING && CachedMember(L, ci, 2)) {
         if (lua_type(L, -1) != LUA_TLIGHTUSERDATA) return 1;
         const Property* p = static_cast<const Property*>(lua_touserdata(L, -1));
@@ -220,6 +265,8 @@ int ClassToString(lua_State* L) {
 int BoxGc(lua_State* L) {
     auto* b = static_cast<Box*>(lua_touserdata(L, 1));
     if (!b || !b->cls) return 0;
+    StateData* sd = GetStateData(L);
+    if (sd->lastBox == b) sd->lastBox = nullptr;
     switch (b->holder) {
         case Holder::Value:
             if (b->ptr && b->cls->destroyValue) b->cls->destroyValue(b->ptr);
@@ -269,6 +316,17 @@ int EnumIndex(lua_State* L) {
 void Touch(lua_State* L) {
     StateData* sd = GetStateData(L);
     ++sd->memberVersion;
+    // Flattened method tables are stale now: back to the __index functions,
+    // which flatten again on their next use.
+    for (ClassInfo* ci : sd->tableIndexed) {
+        lua_rawgeti(L, LUA_REGISTRYINDEX, ci->metatableRef);
+        lua_pushliteral(L, "__index");
+        lua_rawgeti(L, LUA_REGISTRYINDEX, ci->indexFnRef);
+        lua_rawset(L, -3);
+        lua_pop(L, 1);
+        ci->tableIndex = false;
+    }
+    sd->tableIndexed.clear();
 }
 
 }  // namespace
@@ -276,14 +334,19 @@ void Touch(lua_State* L) {
 // --- userdata access ---
 
 Box* ToBox(lua_State* L, int idx) noexcept {
-    if (lua_type(L, idx) != LUA_TUSERDATA) return nullptr;
+    void* p = lua_touserdata(L, idx);
+    if (!p || lua_type(L, idx) != LUA_TUSERDATA) return nullptr;
+    StateData* sd = GetStateData(L);
+    if (p == sd->lastBox) return static_cast<Box*>(p);
     if (!lua_getmetatable(L, idx)) return nullptr;
     lua_rawgetp(L, -1, &kClassKey);
     void* ci = lua_touserdata(L, -1);
     lua_pop(L, 2);
     if (!ci) return nullptr;
-    auto* b = static_cast<Box*>(lua_touserdata(L, idx));
-    return b->cls == ci && b->ptr ? b : nullptr;
+    auto* b = static_cast<Box*>(p);
+    if (b->cls != ci || !b->ptr) return nullptr;
+    sd->lastBox = p;
+    return b;
 }
 
 const char* ValueTypeName(lua_State* L, int idx) noexcept {
@@ -469,6 +532,8 @@ ClassInfo* RegisterClass(lua_State* L, std::string_view name, std::type_index ty
     lua_newtable(L);
     lua_pushlightuserdata(L, ci);
     lua_pushcclosure(L, InstanceIndex, 2);
+    lua_pushvalue(L, -1);
+    ci->indexFnRef = luaL_ref(L, LUA_REGISTRYINDEX);
     lua_setfield(L, -2, "__index");
     lua_pushlightuserdata(L, ci);
     lua_pushcclosure(L, InstanceNewIndex, 1);

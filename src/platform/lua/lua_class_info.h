@@ -81,8 +81,9 @@ struct Method {
     std::vector<std::unique_ptr<Overload>> overloads;
 
     // Picks the overload for the nargs arguments starting at first and calls it.
-    // Returns the result count or kRaise (message pushed).
-    int Call(lua_State* L, int first, int nargs) const noexcept;
+    // Returns the result count or kRaise (message pushed). `atTop`: the
+    // arguments already end at the stack top.
+    int Call(lua_State* L, int first, int nargs, bool atTop = false) const noexcept;
 };
 
 struct Property {
@@ -113,6 +114,8 @@ struct ClassInfo {
     int staticsRef = LUA_NOREF;     // own static properties: name -> Property*
     const void* metatablePtr = nullptr;
     std::uint64_t cacheVersion = 0;
+    int indexFnRef = LUA_NOREF;  // the __index function (the metatable may hold a table instead)
+    bool tableIndex = false;     // __index is the flattened method table
 
     Method* ctor = nullptr;
     Property* indexer = nullptr;
@@ -145,6 +148,10 @@ struct StateData {
     int tracebackRef = LUA_NOREF;
     std::function<void(std::string_view)> print;
     std::size_t memory = 0;  // bytes the state has allocated
+    // The last userdata ToBox verified; cleared by its __gc, so an address
+    // reused by another userdata is never taken for it.
+    void* lastBox = nullptr;
+    std::vector<ClassInfo*> tableIndexed;  // classes whose __index is a table now
     std::vector<std::unique_ptr<Method>> functions;  // free functions registered by name
 };
 

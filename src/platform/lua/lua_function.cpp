@@ -106,7 +106,7 @@ int ReportMismatch(lua_State* L, const Method& m, int first, int nargs) noexcept
 
 int MethodTrampoline(lua_State* L) {
     const Method* m = static_cast<const Method*>(lua_touserdata(L, lua_upvalueindex(1)));
-    int n = m->Call(L, 1, lua_gettop(L));
+    int n = m->Call(L, 1, lua_gettop(L), true);
     if (n < 0) return lua_error(L);
     return n;
 }
@@ -159,9 +159,9 @@ FunctionBox* ToFunctionBox(lua_State* L, int idx) noexcept {
 
 }  // namespace detail
 
-int Method::Call(lua_State* L, int first, int nargs) const noexcept {
+int Method::Call(lua_State* L, int first, int nargs, bool atTop) const noexcept {
     if (nargs < 0) nargs = 0;
-    lua_settop(L, first + nargs - 1);
+    if (!atTop) lua_settop(L, first + nargs - 1);
     if (overloads.size() == 1) {
         Overload& o = *overloads.front();
         if (o.Score(L, first, nargs) > kNoMatch) return o.Invoke(L, first, *this);

@@ -22,6 +22,7 @@ int ReadIsDone(lua_State* L) {
 
 bool HasIsDone(lua_State* L, int idx) {
     // Tables answer raw or through their metatable; bound objects through __index.
+    idx = lua_absindex(L, idx);
     detail::TopGuard g{L, lua_gettop(L)};
     int h = detail::PushTraceback(L);
     lua_pushcfunction(L, [](lua_State* L) -> int {
@@ -120,20 +121,20 @@ ScriptCoroutine::Yield ScriptCoroutine::Resume() {
 }
 
 engine::Routine MakeScriptRoutine(std::shared_ptr<ScriptCoroutine> co) {
+    // Named awaiters, no switch: temporaries with destructors inside co_await
+    // expressions are where compilers' coroutine support has been fragile.
     for (;;) {
         ScriptCoroutine::Yield y = co->Resume();
-        switch (y.kind) {
-            case ScriptCoroutine::Yield::Kind::Done:
-                co_return;
-            case ScriptCoroutine::Yield::Kind::NextFrame:
-                co_await engine::NextFrame{};
-                break;
-            case ScriptCoroutine::Yield::Kind::Seconds:
-                co_await engine::WaitForSeconds{static_cast<float>(y.seconds)};
-                break;
-            case ScriptCoroutine::Yield::Kind::Until:
-                co_await engine::WaitUntil{std::move(y.until)};
-                break;
+        if (y.kind == ScriptCoroutine::Yield::Kind::Done) break;
+        if (y.kind == ScriptCoroutine::Yield::Kind::NextFrame) {
+            engine::NextFrame next;
+            co_await next;
+        } else if (y.kind == ScriptCoroutine::Yield::Kind::Seconds) {
+            engine::WaitForSeconds wait{static_cast<float>(y.seconds)};
+            co_await wait;
+        } else {
+            engine::WaitUntil until{std::move(y.until)};
+            co_await until;
         }
     }
 }

@@ -81,36 +81,26 @@ concept SharedFromThis = requires(T& t) {
 
 inline bool IsNone(lua_State* L, int idx) noexcept { return lua_type(L, idx) <= LUA_TNIL; }
 
-// Lua number -> integer of type T when it is integral and in range.
+// Lua number -> integer of type T when it is integral and in range. `exact`
+// tells an integer from an integral float.
 template <class T>
 bool ToInteger(lua_State* L, int idx, T& out, bool& exact) noexcept {
     if (lua_type(L, idx) != LUA_TNUMBER) return false;
-    if (lua_isinteger(L, idx)) {
-        lua_Integer v = lua_tointeger(L, idx);
-        exact = true;
-        if constexpr (std::is_signed_v<T>) {
-            if constexpr (sizeof(T) < sizeof(lua_Integer))
-                if (v < static_cast<lua_Integer>(std::numeric_limits<T>::min()) ||
-                    v > static_cast<lua_Integer>(std::numeric_limits<T>::max()))
-                    return false;
-        } else {
-            if constexpr (sizeof(T) >= sizeof(lua_Integer)) {
-                // 64-bit unsigned: negative Lua integers are taken as their two's
-                // complement, as Lua's own unsigned formatting does.
-            } else if (v < 0 || static_cast<std::uint64_t>(v) > std::numeric_limits<T>::max()) {
+    int isnum = 0;
+    lua_Integer v = lua_tointegerx(L, idx, &isnum);  // integral floats convert exactly, others fail
+    if (!isnum) return false;
+    if constexpr (std::is_signed_v<T>) {
+        if constexpr (sizeof(T) < sizeof(lua_Integer))
+            if (v < static_cast<lua_Integer>(std::numeric_limits<T>::min()) ||
+                v > static_cast<lua_Integer>(std::numeric_limits<T>::max()))
                 return false;
-            }
-        }
-        out = static_cast<T>(v);
-        return true;
+    } else if constexpr (sizeof(T) < sizeof(lua_Integer)) {
+        if (v < 0 || static_cast<std::uint64_t>(v) > std::numeric_limits<T>::max()) return false;
     }
-    lua_Number n = lua_tonumber(L, idx);
-    exact = false;
-    if (!std::isfinite(n) || std::floor(n) != n) return false;
-    if (n < static_cast<lua_Number>(std::numeric_limits<T>::min()) ||
-        n >= static_cast<lua_Number>(std::numeric_limits<T>::max()) + 1.0)
-        return false;
-    out = static_cast<T>(n);
+    // 64-bit unsigned: negative Lua integers are their two's complement, as
+    // Lua's own unsigned formatting reads them.
+    exact = lua_isinteger(L, idx) != 0;
+    out = static_cast<T>(v);
     return true;
 }
 
@@ -140,12 +130,8 @@ struct Stack<T> {
         if (!detail::ToInteger(L, idx, v, exact)) return kNoMatch;
         return exact ? kExact : kConvert;
     }
-    static T Get(lua_State* L, int idx) noexcept {
-        T v{};
-        bool exact;
-        detail::ToInteger(L, idx, v, exact);
-        return v;
-    }
+    // After Score said it fits: the exact conversion cannot fail.
+    static T Get(lua_State* L, int idx) noexcept { return static_cast<T>(lua_tointegerx(L, idx, nullptr)); }
     static void Push(lua_State* L, T v) noexcept { lua_pushinteger(L, static_cast<lua_Integer>(v)); }
     static std::string Name(lua_State*) { return "integer"; }
 };
@@ -616,7 +602,7 @@ private:
 namespace detail {
 
 template <class T>
-concept ObjectType = requires { Stack<std::remove_cv_t<T>>::kObject; };
+concept ObjectType = std::is_class_v<std::remove_cv_t<T>> && requires { Stack<std::remove_cv_t<T>>::kObject; };
 
 // How one declared parameter type P takes its argument(s).
 template <class P>
@@ -730,7 +716,10 @@ int PushTuple(lua_State* L, Tup&& t, std::index_sequence<I...>) {
 template <class V>
 int PushAny(lua_State* L, V&& v) {
     using D = std::remove_cvref_t<V>;
-    if constexpr (IsTuple<D>::value) {
+    if constexpr (std::is_array_v<std::remove_reference_t<V>> || std::is_same_v<D, char*>) {
+        Stack<const char*>::Push(L, v);
+        return 1;
+    } else if constexpr (IsTuple<D>::value) {
         return PushTuple(L, std::forward<V>(v), std::make_index_sequence<std::tuple_size_v<D>>{});
     } else if constexpr (std::is_pointer_v<D> && ObjectType<std::remove_cv_t<std::remove_pointer_t<D>>>) {
         using T = std::remove_cv_t<std::remove_pointer_t<D>>;
@@ -738,12 +727,6 @@ int PushAny(lua_State* L, V&& v) {
         return 1;
     } else if constexpr (ObjectType<D> && kIsEngineType<D>) {
         Stack<D>::PushPtr(L, const_cast<D*>(&v));
-        return 1;
-    } else if constexpr (std::is_array_v<std::remove_reference_t<V>>) {
-        Stack<const char*>::Push(L, v);
-        return 1;
-    } else if constexpr (std::is_same_v<D, char*>) {
-        Stack<const char*>::Push(L, v);
         return 1;
     } else {
         Stack<D>::Push(L, std::forward<V>(v));

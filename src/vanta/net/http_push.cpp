@@ -12,7 +12,7 @@ namespace {
 // Bodies with more than this still to come are collected outside the stream.
 constexpr int kCollectThreshold = 64 * 1024;
 // A declared size is never trusted for more than this up-front allocation.
-constexpr std::size_t kMaxReserve = 16u << 20;
+constexpr std::size_t kMaxReserve = 1u << 20;
 
 std::string_view Trim(std::string_view s) {
     while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
@@ -68,10 +68,10 @@ void HttpPush::OnOpen() {
 
 void HttpPush::Deliver(Bytes body) {
     m_ContentSize = 0;
-    NotifyMessageEvent(std::move(body));
+    NotifyMessageEvent(body);
 }
 
-void HttpPush::OnResponseReceived(Bytes data) {
+void HttpPush::OnResponseReceived(const Bytes& data) {
     if (m_Finished) return;
     const bool chunked = InternalExtensionMethod::Contains(&responseHeaders, "Transfer-Encoding", "chunked");
     if (!chunked) {

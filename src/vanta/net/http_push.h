@@ -24,7 +24,7 @@ public:
 
 protected:
     void OnOpen() override;
-    void OnResponseReceived(Bytes data) override;
+    void OnResponseReceived(const Bytes& data) override;
 
 private:
     void Deliver(Bytes body);

@@ -107,11 +107,11 @@ bool HttpSock::ParseHeaderLine(const std::string& line) {
     return true;
 }
 
-void HttpSock::OnDataReceived(Bytes data) {
+void HttpSock::OnDataReceived(Bytes& data) {
     // Bytes still queued from a connection that was closed meanwhile are dropped.
     if (!connected()) return;
     if (m_HeaderReceived) {
-        OnResponseReceived(std::move(data));
+        OnResponseReceived(data);
         return;
     }
     m_Stream.WriteBytes(std::span<const std::uint8_t>(data));
@@ -129,7 +129,7 @@ void HttpSock::OnDataReceived(Bytes data) {
         auto unread = m_Stream.Unread();
         Bytes rest(unread.begin(), unread.end());
         m_Stream.Skip(static_cast<int>(rest.size()));
-        OnResponseReceived(std::move(rest));
+        OnResponseReceived(rest);
     }
 }
 

@@ -37,10 +37,10 @@ protected:
 
     // Sends the request, resets the header parser, then raises onOpen.
     void OnOpen() override;
-    void OnDataReceived(Bytes data) override;
+    void OnDataReceived(Bytes& data) override;
 
     virtual void OnHeadersReceived() {}
-    virtual void OnResponseReceived(Bytes data) = 0;
+    virtual void OnResponseReceived(const Bytes& data) = 0;
 
     void SendRequest();
     void ResetHeaderParser();

@@ -48,14 +48,16 @@ bool Sock::BeginClosing() noexcept {
 }
 
 void Sock::OnTick() {
-    if (!m_MsgQueue->pending.load(std::memory_order_acquire)) return;
-    std::vector<net::SockQueue::Item> batch;
+    net::SockQueue& q = *m_MsgQueue;
+    if (!q.pending.load(std::memory_order_acquire)) return;
+    std::vector<net::SockQueue::Item> batch = std::move(q.drained);
+    batch.clear();
     {
-        std::lock_guard<std::mutex> lock(m_MsgQueue->mutex);
-        m_MsgQueue->pending.store(false, std::memory_order_relaxed);
-        if (m_MsgQueue->items.empty()) return;
-        batch.swap(m_MsgQueue->items);
+        std::lock_guard<std::mutex> lock(q.mutex);
+        q.pending.store(false, std::memory_order_relaxed);
+        batch.swap(q.items);
     }
+    std::vector<Bytes> unused;
     // A handler may destroy this socket or start a new connection; check after each.
     std::shared_ptr<bool> alive = m_Alive;
     for (auto& item : batch) {
@@ -75,17 +77,30 @@ void Sock::OnTick() {
                 OnError(msg.text);
                 break;
             case SockMsg::Type::Message:
-                OnDataReceived(std::move(msg.data));
+                OnDataReceived(msg.data);
+                if (*alive && msg.data.capacity() == net::SockQueue::kRecycleCapacity) {
+                    msg.data.clear();
+                    unused.push_back(std::move(msg.data));
+                }
                 break;
         }
         if (!*alive) return;
     }
+    if (!unused.empty()) {
+        std::lock_guard<std::mutex> lock(q.mutex);
+        for (Bytes& b : unused) {
+            if (q.spare.size() >= net::SockQueue::kMaxSpare) break;
+            q.spare.push_back(std::move(b));
+        }
+    }
+    batch.clear();
+    q.drained = std::move(batch);
 }
 
 void Sock::OnOpen() { NotifyOpenEvent(); }
 void Sock::OnClose() { NotifyCloseEvent(); }
 void Sock::OnError(const std::string& text) { NotifyErrorEvent(text); }
-void Sock::OnDataReceived(Bytes data) { NotifyMessageEvent(std::move(data)); }
+void Sock::OnDataReceived(Bytes& data) { NotifyMessageEvent(data); }
 
 // Each handler is copied before the call, so one that reassigns its own field
 // does not destroy itself while it runs.
@@ -98,8 +113,12 @@ void Sock::NotifyCloseEvent() {
 void Sock::NotifyErrorEvent(const std::string& text) {
     if (ErrorDelegate h = onError) h(text);
 }
-void Sock::NotifyMessageEvent(Bytes data) {
-    if (MessageDelegate h = onMessage) h(Message{std::move(data)});
+void Sock::NotifyMessageEvent(Bytes& data) {
+    if (MessageDelegate h = onMessage) {
+        Message msg{std::move(data)};
+        h(msg);
+        data = std::move(msg.data);
+    }
 }
 
 }  // namespace vanta

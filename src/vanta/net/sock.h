@@ -31,7 +31,8 @@ public:
         std::string text;
     };
 
-    // What a message handler receives; it owns the bytes from then on.
+    // What a message handler receives. The handler owns the bytes: it keeps them
+    // by moving `data` out; bytes it leaves behind are recycled for later receives.
     struct Message {
         Bytes data;
         // The bytes decoded as UTF-8 (bad sequences become U+FFFD), on each access.
@@ -41,7 +42,7 @@ public:
     using OpenDelegate = Delegate<void()>;
     using CloseDelegate = Delegate<void()>;
     using ErrorDelegate = Delegate<void(const std::string& txt)>;
-    using MessageDelegate = Delegate<void(Message msg)>;
+    using MessageDelegate = Delegate<void(Message& msg)>;
 
     OpenDelegate onOpen;
     CloseDelegate onClose;
@@ -70,12 +71,14 @@ protected:
     virtual void OnOpen();
     virtual void OnClose();
     virtual void OnError(const std::string& text);
-    virtual void OnDataReceived(Bytes data);
+    // `data` may be moved from; what is left in it afterwards may be recycled.
+    virtual void OnDataReceived(Bytes& data);
 
     void NotifyOpenEvent();
     void NotifyCloseEvent();
     void NotifyErrorEvent(const std::string& text);
-    void NotifyMessageEvent(Bytes data);
+    // Raises onMessage with `data`; bytes the handler did not take come back in it.
+    void NotifyMessageEvent(Bytes& data);
 
     // Taken before a parser calls user code: ok() turns false once that code has
     // destroyed the socket, closed it or started a new connection, and the parser

@@ -21,6 +21,14 @@ struct SockQueue {
     // Set with every append, cleared when the drain takes the items: an idle
     // socket's per-frame drain then costs no lock.
     std::atomic<bool> pending{false};
+    // Receive buffers whose bytes no handler kept, handed back by the drain and
+    // reused by the network thread: a steady stream then costs no allocation per
+    // chunk. Only buffers of the receive size are kept, and only a few.
+    static constexpr std::size_t kRecycleCapacity = 8192;
+    static constexpr std::size_t kMaxSpare = 64;
+    std::vector<Bytes> spare;
+    // The drain's second list (main thread only), kept so its storage is reused.
+    std::vector<Item> drained;
 
     // Appends under the lock the caller holds.
     void Append(std::uint32_t generation, Sock::SockMsg::Type type, Bytes data, std::string text) {

@@ -113,11 +113,16 @@ public:
 
     void Send(Bytes data) override {
         if (data.empty()) return;
-        asio::post(m_Io, [self = shared_from_this(), data = std::move(data)]() mutable {
-            if (self->m_Shut || self->m_ShutdownPending) return;
-            self->m_SendQueue.push_back(std::move(data));
-            if (!self->m_Writing) self->Write();
-        });
+        bool wake;
+        {
+            // Sends made while the network thread has not yet picked up the last
+            // ones ride on the same wake-up.
+            std::lock_guard<std::mutex> lock(m_IncomingMutex);
+            m_Incoming.push_back(std::move(data));
+            wake = !m_WakePosted;
+            m_WakePosted = true;
+        }
+        if (wake) asio::post(m_Io, [self = shared_from_this()] { self->TakeIncoming(); });
     }
 
     bool Close(bool fireEvent) override {
@@ -148,6 +153,18 @@ public:
 
 private:
     // --- network thread from here on ---
+
+    void TakeIncoming() {
+        std::vector<Bytes> incoming;
+        {
+            std::lock_guard<std::mutex> lock(m_IncomingMutex);
+            incoming.swap(m_Incoming);
+            m_WakePosted = false;
+        }
+        if (m_Shut || m_ShutdownPending) return;
+        for (Bytes& b : incoming) m_SendQueue.push_back(std::move(b));
+        if (!m_Writing && !m_SendQueue.empty()) Write();
+    }
 
     // Queues one event unless the connection has ended.
     void Push(Type type, Bytes data, std::string text = {}) {
@@ -244,25 +261,39 @@ private:
     }
 
     void Received(asio::error_code ec, std::size_t n) {
-        // Plain TCP: also take what the kernel already holds, still one buffer per
-        // read and one Message per read, queued under one lock.
-        std::size_t reads = 0;
-        for (;;) {
-            if (n > 0) m_Received.emplace_back(m_Buffer.data(), m_Buffer.data() + n);
-            if (m_Tls || ec || n == 0 || ++reads == kMaxReadsPerWake) break;
+        // Plain TCP: a full read means the kernel may hold more; take it now, still
+        // one buffer and one Message per read, and queue them under one lock.
+        bool eof = !ec && n == 0;
+        for (std::size_t reads = 1;; ++reads) {
+            if (n > 0) m_Received.push_back(Chunk(n));
+            if (m_Tls || ec || n < m_Buffer.size() || reads == kMaxReadsPerWake) break;
             n = m_Socket.read_some(asio::buffer(m_Buffer), ec);
             if (ec == asio::error::would_block || ec == asio::error::try_again) {
                 ec = {};
-                n = 1;  // not end of stream: wait for more
                 break;
             }
+            eof = !ec && n == 0;
         }
         PushReceived();
         if (m_Shut) return;
-        if (!ec && n == 0) return End(Type::Close, {});
+        if (eof) return End(Type::Close, {});
         if (ec && ec != asio::error::would_block && ec != asio::error::in_progress) return End(Type::Close, {});
         if (Ended()) return;
         Receive();
+    }
+
+    // The first n bytes of the receive buffer as a message of exactly n bytes, in
+    // a recycled buffer when the drain gave one back.
+    Bytes Chunk(std::size_t n) {
+        Bytes b;
+        if (!m_Spare.empty()) {
+            b = std::move(m_Spare.back());
+            m_Spare.pop_back();
+        } else {
+            b.reserve(SockQueue::kRecycleCapacity);
+        }
+        b.assign(m_Buffer.data(), m_Buffer.data() + n);
+        return b;
     }
 
     void PushReceived() {
@@ -271,6 +302,10 @@ private:
             std::lock_guard<std::mutex> lock(m_Queue->mutex);
             if (!m_Closed)
                 for (Bytes& b : m_Received) m_Queue->Append(m_Generation, Type::Message, std::move(b), {});
+            while (m_Spare.size() < kLocalSpare && !m_Queue->spare.empty()) {
+                m_Spare.push_back(std::move(m_Queue->spare.back()));
+                m_Queue->spare.pop_back();
+            }
         }
         m_Received.clear();
     }
@@ -308,6 +343,7 @@ private:
     // the stream is shut down and closed. Every error here is ignored.
     void Shutdown() {
         if (m_Shut) return;
+        TakeIncoming();  // what was sent before the close still goes out
         if (m_Writing) {
             // The write completion calls back here once the queue is flushed.
             if (m_ShutdownPending) return;
@@ -334,7 +370,8 @@ private:
     }
 
     static constexpr std::size_t kMaxGather = 64;
-    static constexpr std::size_t kMaxReadsPerWake = 1;
+    static constexpr std::size_t kMaxReadsPerWake = 64;
+    static constexpr std::size_t kLocalSpare = 32;
     static constexpr int kFlushSeconds = 2;
 
     asio::io_context& m_Io;
@@ -351,7 +388,11 @@ private:
     asio::steady_timer m_CloseTimer;
     asio::steady_timer m_ShutdownTimer;
     std::array<std::uint8_t, kTcpReceiveBufferSize> m_Buffer{};
+    std::mutex m_IncomingMutex;
+    std::vector<Bytes> m_Incoming;  // guarded by m_IncomingMutex
+    bool m_WakePosted = false;      // guarded by m_IncomingMutex
     std::vector<Bytes> m_Received;
+    std::vector<Bytes> m_Spare;
     std::deque<Bytes> m_SendQueue;
     std::vector<asio::const_buffer> m_Gather;
     bool m_Open = false;

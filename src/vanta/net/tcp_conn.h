@@ -15,6 +15,7 @@ struct SockQueue;
 
 // Bytes read per receive: one receive buffer per connection, reused for every receive.
 inline constexpr int kTcpReceiveBufferSize = 8192;
+static_assert(kTcpReceiveBufferSize == 8192, "SockQueue::kRecycleCapacity follows the receive size");
 
 struct TlsOptions {
     bool enabled = false;

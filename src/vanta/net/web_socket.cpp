@@ -17,7 +17,8 @@ struct WebSocket::Events final : net::WsReceiver::Handler {
     bool OnWsMessage(bool text, Bytes&& payload) override {
         CallbackGuard guard(ws);
         ws.m_LastText = text;
-        ws.NotifyMessageEvent(std::move(payload));
+        Bytes message = std::move(payload);
+        ws.NotifyMessageEvent(message);
         return guard.ok();
     }
     bool OnWsPing(Bytes&& payload) override {
@@ -133,7 +134,7 @@ void WebSocket::OnHeadersReceived() {
     for (Bytes& frame : outbox) TcpSock::Send(std::move(frame));
 }
 
-void WebSocket::OnResponseReceived(Bytes data) {
+void WebSocket::OnResponseReceived(const Bytes& data) {
     if (m_Phase != Phase::Open || m_Receiver.ended()) return;
     m_Stream.WriteBytes(std::span<const std::uint8_t>(data));
     Events events(*this);

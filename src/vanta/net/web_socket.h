@@ -69,7 +69,7 @@ protected:
     void OnOpen() override;
     void OnClose() override;
     void OnHeadersReceived() override;
-    void OnResponseReceived(Bytes data) override;
+    void OnResponseReceived(const Bytes& data) override;
 
 private:
     enum class Phase { Idle, Handshaking, Open };

@@ -482,6 +482,11 @@ WsPeer::WsPeer() {
 
 WsPeer::~WsPeer() { m_Process.reset(); }
 
+void WsPeer::Kill() {
+    m_Process->Kill(SIGKILL);
+    for (int i = 0; i < 500 && !m_Process->Exited(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+}
+
 std::string WsPeer::NextEvent(std::chrono::milliseconds timeout) { return m_Process->ReadLine(timeout); }
 
 }  // namespace nettest

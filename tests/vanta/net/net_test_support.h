@@ -161,6 +161,8 @@ public:
     std::string url() const { return "ws://127.0.0.1:" + std::to_string(m_Port) + "/"; }
     // The next event line the server printed ("closed <code> <reason>").
     std::string NextEvent(std::chrono::milliseconds timeout = std::chrono::seconds(10));
+    // Ends the server process at once, as a crash would.
+    void Kill();
     static bool Available(std::string* why);
 
 private:

@@ -383,6 +383,22 @@ TEST_F(WebSocketNode, MessageOverTheMaximumClosesWith1009) {
     EXPECT_EQ(peer->NextEvent(), "closed 1009 ");
 }
 
+TEST_F(WebSocketNode, ServerKilledMidStreamGivesExactlyOneClose) {
+    WebSocket s;
+    Recorder r(s);
+    Open(s);
+    Bytes block(256 * 1024, 0x42);
+    for (int i = 0; i < 8; ++i) s.Send(block);
+    s.Send(std::string("cmd:big:4000000"));
+    ASSERT_TRUE(PumpUntil([&] { return !r.messages.empty(); }, 20s));
+    peer->Kill();
+    for (int i = 0; i < 8; ++i) s.Send(block);  // into a dead connection
+    ASSERT_TRUE(PumpUntil([&] { return r.closes > 0; }));
+    PumpFor(200ms);
+    EXPECT_EQ(r.closes, 1);
+    EXPECT_EQ(s.readyState(), State::Closed);
+}
+
 TEST_F(WebSocketNode, DestroyingAnOpenSocketTellsThePeer) {
     auto s = std::make_unique<WebSocket>();
     Open(*s);

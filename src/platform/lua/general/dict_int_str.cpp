@@ -20,8 +20,8 @@ const DictIntStr::Value& DictIntStr::Get(int key) const {
 void DictIntStr::Set(int key, Value value) {
     auto it = m_Index.find(key);
     if (it != m_Index.end()) {
+        // Replacing a value, like removing, keeps running enumerations valid.
         m_Entries[static_cast<std::size_t>(it->second)].value = std::move(value);
-        ++m_Version;
         return;
     }
     Add(key, std::move(value));
@@ -70,7 +70,6 @@ bool DictIntStr::Remove(int key) {
     e.nextFree = m_FreeList;
     m_FreeList = it->second;
     m_Index.erase(it);
-    ++m_Version;
     return true;
 }
 

@@ -1,7 +1,8 @@
 // DictIntStr: the map from 32-bit integers to text scripts use ("DictIntStr").
 // Values may be null (nil from scripts). Enumeration follows the platform's
 // dictionary: insertion order, with the slot of a removed entry reused by the
-// next added one.
+// next added one. Adding or clearing during an enumeration invalidates it;
+// replacing values and removing entries do not.
 #pragma once
 
 #include <cstdint>

@@ -285,17 +285,17 @@ std::string CustomNumber(double v, const std::string& fmt) {
     return out + lit(suffix);
 }
 
-std::string FormatNumber(const String::FormatArg& a, const std::string& spec) {
+std::string FormatNumber(const String::FormatArg& a, const std::string& fmtText) {
     const bool isInt = a.kind == String::FormatArg::Kind::Integer;
     const double v = isInt ? static_cast<double>(a.integer) : a.number;
-    if (spec.empty() || ((spec[0] == 'G' || spec[0] == 'g' || spec[0] == 'R' || spec[0] == 'r') && spec.size() == 1))
+    if (fmtText.empty() || ((fmtText[0] == 'G' || fmtText[0] == 'g' || fmtText[0] == 'R' || fmtText[0] == 'r') && fmtText.size() == 1))
         return isInt ? std::to_string(a.integer) : Shortest(v);
-    char k = spec[0];
+    char k = fmtText[0];
     bool standard = std::isalpha(static_cast<unsigned char>(k)) &&
-                    (spec.size() == 1 || std::all_of(spec.begin() + 1, spec.end(), [](char c) { return std::isdigit(static_cast<unsigned char>(c)); }));
-    if (!standard) return CustomNumber(v, spec);
-    if (spec.size() > 4) throw FormatException("Format specifier was invalid.");
-    int prec = spec.size() > 1 ? std::atoi(spec.c_str() + 1) : -1;
+                    (fmtText.size() == 1 || std::all_of(fmtText.begin() + 1, fmtText.end(), [](char c) { return std::isdigit(static_cast<unsigned char>(c)); }));
+    if (!standard) return CustomNumber(v, fmtText);
+    if (fmtText.size() > 4) throw FormatException("Format specifier was invalid.");
+    int prec = fmtText.size() > 1 ? std::atoi(fmtText.c_str() + 1) : -1;
     switch (k) {
         case 'D':
         case 'd': {
@@ -702,12 +702,12 @@ Units String::Format(View format, const std::vector<FormatArg>& args) {
             if (neg) align = -align;
             while (i < n && format[i] == u' ') ++i;
         }
-        Units spec;
+        Units fmtText;
         if (i < n && format[i] == u':') {
             ++i;
             while (i < n && format[i] != u'}') {
                 if (format[i] == u'{') throw FormatException(kBadFormat);
-                spec += format[i++];
+                fmtText += format[i++];
             }
         }
         if (i >= n || format[i] != u'}') throw FormatException(kBadFormat);
@@ -720,7 +720,7 @@ Units String::Format(View format, const std::vector<FormatArg>& args) {
             case FormatArg::Kind::Null: break;
             case FormatArg::Kind::Text: text = a.text; break;
             case FormatArg::Kind::Integer:
-            case FormatArg::Kind::Number: text = utf::Utf8ToUtf16(FormatNumber(a, utf::Utf16ToUtf8(spec))); break;
+            case FormatArg::Kind::Number: text = utf::Utf8ToUtf16(FormatNumber(a, utf::Utf16ToUtf8(fmtText))); break;
         }
         std::size_t width = static_cast<std::size_t>(align < 0 ? -align : align);
         if (text.size() < width) {
