@@ -142,7 +142,7 @@ void BM_Receive_TcpSock(benchmark::State& state) {
     Peer peer;
     vanta::TcpSock s;
     std::size_t got = 0;
-    s.onMessage = [&](vanta::Sock::Message m) { got += m.data.size(); };
+    s.onMessage = [&](vanta::Sock::Message& m) { got += m.data.size(); };
     OpenTcpSock(s, peer.port(), state);
     for (auto _ : state) {
         got = 0;
@@ -180,7 +180,7 @@ void BM_Send_TcpSock(benchmark::State& state) {
     Peer peer;
     vanta::TcpSock s;
     bool acked = false;
-    s.onMessage = [&](vanta::Sock::Message) { acked = true; };
+    s.onMessage = [&](vanta::Sock::Message&) { acked = true; };
     OpenTcpSock(s, peer.port(), state);
     Bytes chunk(kSendChunk, 'y');
     for (auto _ : state) {
@@ -210,7 +210,7 @@ void BM_HttpPushChunks(benchmark::State& state) {
     using Type = vanta::Sock::SockMsg::Type;
     vanta::HttpPush push;
     std::size_t messages = 0;
-    push.onMessage = [&](vanta::Sock::Message m) { messages += m.data.size() > 0; };
+    push.onMessage = [&](vanta::Sock::Message& m) { messages += m.data.size() > 0; };
     push.PushSocketMsg(Type::Open);
     push.OnTick();
     const std::string head = "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n";

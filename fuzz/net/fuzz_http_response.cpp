@@ -13,7 +13,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     --size;
     vanta::HttpPush push;
     std::size_t delivered = 0;
-    push.onMessage = [&](vanta::Sock::Message m) { delivered += m.data.size(); };
+    push.onMessage = [&](vanta::Sock::Message& m) { delivered += m.data.size(); };
     push.onError = [](const std::string&) {};
     push.PushSocketMsg(Type::Open);
     push.OnTick();

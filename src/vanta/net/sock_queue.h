@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "vanta/net/sock.h"
+#include "vanta/net/tcp_conn.h"
 
 namespace vanta::net {
 
@@ -24,7 +25,7 @@ struct SockQueue {
     // Receive buffers whose bytes no handler kept, handed back by the drain and
     // reused by the network thread: a steady stream then costs no allocation per
     // chunk. Only buffers of the receive size are kept, and only a few.
-    static constexpr std::size_t kRecycleCapacity = 8192;
+    static constexpr std::size_t kRecycleCapacity = kTcpReceiveBufferSize;
     static constexpr std::size_t kMaxSpare = 64;
     std::vector<Bytes> spare;
     // The drain's second list (main thread only), kept so its storage is reused.

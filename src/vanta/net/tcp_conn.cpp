@@ -125,6 +125,22 @@ public:
         if (wake) asio::post(m_Io, [self = shared_from_this()] { self->TakeIncoming(); });
     }
 
+    Bytes AcquireSendBuffer(std::size_t n) override {
+        {
+            std::lock_guard<std::mutex> lock(m_IncomingMutex);
+            for (std::size_t i = m_SendSpare.size(); i-- > 0;) {
+                if (m_SendSpare[i].capacity() >= n) {
+                    Bytes b = std::move(m_SendSpare[i]);
+                    m_SendSpare.erase(m_SendSpare.begin() + static_cast<std::ptrdiff_t>(i));
+                    return b;
+                }
+            }
+        }
+        Bytes b;
+        b.reserve(n);
+        return b;
+    }
+
     bool Close(bool fireEvent) override {
         {
             std::lock_guard<std::mutex> lock(m_Queue->mutex);
@@ -334,7 +350,17 @@ private:
             return;
         }
         if (ec && ec != asio::error::would_block && ec != asio::error::in_progress) return End(Type::Close, {});
-        for (std::size_t i = 0; i < count && !m_SendQueue.empty(); ++i) m_SendQueue.pop_front();
+        {
+            std::lock_guard<std::mutex> lock(m_IncomingMutex);
+            for (std::size_t i = 0; i < count && !m_SendQueue.empty(); ++i) {
+                Bytes& done = m_SendQueue.front();
+                if (m_SendSpare.size() < kMaxSendSpare && done.capacity() <= kMaxRecycledSend) {
+                    done.clear();
+                    m_SendSpare.push_back(std::move(done));
+                }
+                m_SendQueue.pop_front();
+            }
+        }
         if (!m_SendQueue.empty()) return Write();
         if (m_ShutdownPending) Shutdown();
     }
@@ -372,6 +398,8 @@ private:
     static constexpr std::size_t kMaxGather = 64;
     static constexpr std::size_t kMaxReadsPerWake = 64;
     static constexpr std::size_t kLocalSpare = 32;
+    static constexpr std::size_t kMaxSendSpare = 16;
+    static constexpr std::size_t kMaxRecycledSend = 256 * 1024;
     static constexpr int kFlushSeconds = 2;
 
     asio::io_context& m_Io;
@@ -391,6 +419,7 @@ private:
     std::mutex m_IncomingMutex;
     std::vector<Bytes> m_Incoming;  // guarded by m_IncomingMutex
     bool m_WakePosted = false;      // guarded by m_IncomingMutex
+    std::vector<Bytes> m_SendSpare;  // guarded by m_IncomingMutex
     std::vector<Bytes> m_Received;
     std::vector<Bytes> m_Spare;
     std::deque<Bytes> m_SendQueue;

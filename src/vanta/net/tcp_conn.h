@@ -15,7 +15,6 @@ struct SockQueue;
 
 // Bytes read per receive: one receive buffer per connection, reused for every receive.
 inline constexpr int kTcpReceiveBufferSize = 8192;
-static_assert(kTcpReceiveBufferSize == 8192, "SockQueue::kRecycleCapacity follows the receive size");
 
 struct TlsOptions {
     bool enabled = false;
@@ -34,6 +33,9 @@ public:
     virtual void Start(const std::string& host, int port) = 0;
     // Any thread. Queued and written in call order.
     virtual void Send(Bytes data) = 0;
+    // An empty buffer with room for n bytes, recycled from an earlier send when one
+    // fits: the copying Send overloads fill it instead of allocating each time.
+    virtual Bytes AcquireSendBuffer(std::size_t n) = 0;
     // Stops all events of this connection (queuing one Close first when fireEvent),
     // flushes what was already sent, then shuts the socket down. False when the
     // connection had already ended (the network closed it first).

@@ -52,11 +52,17 @@ void TcpSock::Connect(const std::string& host, int port) {
 }
 
 void TcpSock::Send(const std::string& data) {
-    Send(Bytes(data.begin(), data.end()));
+    if (data.empty() || !connected() || !m_Socket) return;
+    Bytes b = m_Socket->AcquireSendBuffer(data.size());
+    b.assign(data.begin(), data.end());
+    m_Socket->Send(std::move(b));
 }
 
 void TcpSock::Send(const Bytes& data) {
-    Send(Bytes(data));
+    if (data.empty() || !connected() || !m_Socket) return;
+    Bytes b = m_Socket->AcquireSendBuffer(data.size());
+    b.assign(data.begin(), data.end());
+    m_Socket->Send(std::move(b));
 }
 
 void TcpSock::Send(Bytes&& data) {
@@ -67,7 +73,9 @@ void TcpSock::Send(Bytes&& data) {
 void TcpSock::Send(const Bytes& data, int offset, int size) {
     if (size < 1 || offset < 0 || data.empty() || !connected() || !m_Socket) return;
     if (static_cast<std::size_t>(offset) + static_cast<std::size_t>(size) > data.size()) return;
-    m_Socket->Send(Bytes(data.begin() + offset, data.begin() + offset + size));
+    Bytes b = m_Socket->AcquireSendBuffer(static_cast<std::size_t>(size));
+    b.assign(data.begin() + offset, data.begin() + offset + size);
+    m_Socket->Send(std::move(b));
 }
 
 void TcpSock::Close(bool fireEvent) {

@@ -28,7 +28,7 @@ struct Recorder {
             errors.push_back(t);
             order.push_back("error");
         };
-        s.onMessage = [this](vanta::Sock::Message m) {
+        s.onMessage = [this](vanta::Sock::Message& m) {
             messages.push_back(std::move(m.data));
             order.push_back("message");
         };

@@ -312,7 +312,7 @@ TEST(TcpSockLoad, TwoHundredConnectionsStreamTenMegabytesEachThroughAnEcho) {
     for (int c = 0; c < kConns; ++c) {
         Conn& k = conns[std::size_t(c)];
         k.sock = std::make_unique<TcpSock>();
-        k.sock->onMessage = [&k, c, &byteAt](vanta::Sock::Message m) {
+        k.sock->onMessage = [&k, c, &byteAt](vanta::Sock::Message& m) {
             for (std::uint8_t b : m.data) {
                 if (b != byteAt(c, k.received)) k.bad = true;
                 ++k.received;
