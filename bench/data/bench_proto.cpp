@@ -1,1 +1,218 @@
-int main(){}
+// Protobuf wire reads and writes per value beside libprotobuf's coded streams.
+#include <benchmark/benchmark.h>
+
+#include <google/protobuf/io/coded_stream.h>
+#include <google/protobuf/io/zero_copy_stream_impl_lite.h>
+
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "vanta/data/proto_reader.h"
+#include "vanta/data/proto_writer.h"
+
+namespace {
+
+namespace pio = google::protobuf::io;
+
+constexpr int kValues = 4096;
+
+enum Form { kSmallVarint, kMixedVarint, kNegativeInt32, kFixed64, kDouble, kString };
+const char* kNames[] = {"small_varint", "mixed_varint", "negative_int32", "fixed64", "double", "string16"};
+
+struct Data {
+    std::vector<std::uint64_t> ints;
+    std::vector<double> doubles;
+    std::vector<std::string> strings;
+};
+
+const Data& Values(int form) {
+    static Data data[6];
+    static bool ready[6];
+    Data& d = data[form];
+    if (ready[form]) return d;
+    ready[form] = true;
+    std::mt19937_64 rng(form + 1);
+    for (int i = 0; i < kValues; ++i) {
+        switch (form) {
+        case kSmallVarint: d.ints.push_back(rng() % 128); break;
+        case kMixedVarint: d.ints.push_back(rng() >> (rng() % 64)); break;
+        case kNegativeInt32: d.ints.push_back(std::uint64_t(-std::int64_t(1 + rng() % 100000))); break;
+        case kFixed64: d.ints.push_back(rng()); break;
+        case kDouble: d.doubles.push_back(double(rng()) / 3.0); break;
+        case kString: d.strings.push_back(std::string(16, char('a' + rng() % 26))); break;
+        }
+    }
+    return d;
+}
+
+void WriteVanta(vanta::ProtoWriter& w, int form, const Data& d) {
+    switch (form) {
+    case kSmallVarint:
+        for (auto v : d.ints) w.WriteUInt32(std::uint32_t(v));
+        break;
+    case kMixedVarint:
+        for (auto v : d.ints) w.WriteUInt64(v);
+        break;
+    case kNegativeInt32:
+        for (auto v : d.ints) w.WriteInt32(std::int32_t(v));
+        break;
+    case kFixed64:
+        for (auto v : d.ints) w.WriteFixed64(std::int64_t(v));
+        break;
+    case kDouble:
+        for (auto v : d.doubles) w.WriteDouble(v);
+        break;
+    case kString:
+        for (const auto& s : d.strings) w.WriteString(s);
+        break;
+    }
+}
+
+void WriteProtobuf(pio::CodedOutputStream& o, int form, const Data& d) {
+    switch (form) {
+    case kSmallVarint:
+        for (auto v : d.ints) o.WriteVarint32(std::uint32_t(v));
+        break;
+    case kMixedVarint:
+        for (auto v : d.ints) o.WriteVarint64(v);
+        break;
+    case kNegativeInt32:
+        for (auto v : d.ints) o.WriteVarint32SignExtended(std::int32_t(v));
+        break;
+    case kFixed64:
+        for (auto v : d.ints) o.WriteLittleEndian64(v);
+        break;
+    case kDouble:
+        for (auto v : d.doubles) {
+            std::uint64_t bits;
+            std::memcpy(&bits, &v, 8);
+            o.WriteLittleEndian64(bits);
+        }
+        break;
+    case kString:
+        for (const auto& s : d.strings) {
+            o.WriteVarint32(std::uint32_t(s.size()));
+            o.WriteString(s);
+        }
+        break;
+    }
+}
+
+void Finish(benchmark::State& state) {
+    state.SetLabel(kNames[state.range(0)]);
+    state.SetItemsProcessed(std::int64_t(state.iterations()) * kValues);
+}
+
+void BM_Write_Vanta(benchmark::State& state) {
+    const int form = int(state.range(0));
+    const Data& d = Values(form);
+    vanta::ProtoWriter w;
+    for (auto _ : state) {
+        w.Reset();
+        WriteVanta(w, form, d);
+        benchmark::DoNotOptimize(w.data().data());
+    }
+    Finish(state);
+}
+
+void BM_Write_Protobuf(benchmark::State& state) {
+    const int form = int(state.range(0));
+    const Data& d = Values(form);
+    std::vector<std::uint8_t> buf(kValues * 20);
+    for (auto _ : state) {
+        pio::ArrayOutputStream zs(buf.data(), int(buf.size()));
+        pio::CodedOutputStream o(&zs);
+        WriteProtobuf(o, form, d);
+        benchmark::DoNotOptimize(buf.data());
+    }
+    Finish(state);
+}
+
+std::vector<std::uint8_t> Encoded(int form) {
+    vanta::ProtoWriter w;
+    WriteVanta(w, form, Values(form));
+    return w.GetBytes();
+}
+
+void BM_Read_Vanta(benchmark::State& state) {
+    const int form = int(state.range(0));
+    const auto bytes = Encoded(form);
+    for (auto _ : state) {
+        vanta::ProtoReader r(bytes);
+        std::uint64_t sum = 0;
+        std::string s;
+        for (int i = 0; i < kValues; ++i) {
+            switch (form) {
+            case kSmallVarint: sum += r.ReadUInt32(); break;
+            case kMixedVarint: sum += r.ReadUInt64(); break;
+            case kNegativeInt32: sum += std::uint64_t(r.ReadInt32()); break;
+            case kFixed64: sum += std::uint64_t(r.ReadFixed64()); break;
+            case kDouble: sum += std::uint64_t(r.ReadDouble()); break;
+            case kString:
+                r.ReadString(s);  // into a reused string, as the peer reads
+                sum += s.size();
+                break;
+            }
+        }
+        benchmark::DoNotOptimize(sum);
+    }
+    Finish(state);
+}
+
+void BM_Read_Protobuf(benchmark::State& state) {
+    const int form = int(state.range(0));
+    const auto bytes = Encoded(form);
+    for (auto _ : state) {
+        pio::CodedInputStream in(bytes.data(), int(bytes.size()));
+        std::uint64_t sum = 0;
+        std::uint32_t u32;
+        std::uint64_t u64;
+        std::string s;
+        for (int i = 0; i < kValues; ++i) {
+            switch (form) {
+            case kSmallVarint:
+                in.ReadVarint32(&u32);
+                sum += u32;
+                break;
+            case kMixedVarint:
+            case kNegativeInt32:
+                in.ReadVarint64(&u64);
+                sum += form == kNegativeInt32 ? std::uint64_t(std::int32_t(u64)) : u64;
+                break;
+            case kFixed64:
+                in.ReadLittleEndian64(&u64);
+                sum += u64;
+                break;
+            case kDouble: {
+                in.ReadLittleEndian64(&u64);
+                double v;
+                std::memcpy(&v, &u64, 8);
+                sum += std::uint64_t(v);
+                break;
+            }
+            case kString:
+                in.ReadVarint32(&u32);
+                in.ReadString(&s, int(u32));
+                sum += s.size();
+                break;
+            }
+        }
+        benchmark::DoNotOptimize(sum);
+    }
+    Finish(state);
+}
+
+void Forms(benchmark::internal::Benchmark* b) {
+    for (int f = 0; f < 6; ++f) b->Arg(f);
+}
+
+BENCHMARK(BM_Write_Vanta)->Apply(Forms);
+BENCHMARK(BM_Write_Protobuf)->Apply(Forms);
+BENCHMARK(BM_Read_Vanta)->Apply(Forms);
+BENCHMARK(BM_Read_Protobuf)->Apply(Forms);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -68,6 +68,7 @@ Material* Material::Create(const Material& source) {
     m->m_Floats = source.m_Floats;
     m->m_Vectors = source.m_Vectors;
     m->m_Textures = source.m_Textures;
+    m->m_VectorArrays = source.m_VectorArrays;
     m->m_Keywords = source.m_Keywords;
     return Adopt(std::move(m));
 }
@@ -123,8 +124,37 @@ void Material::CopyPropertiesFromMaterial(const Material& other) {
     m_Floats = other.m_Floats;
     m_Vectors = other.m_Vectors;
     m_Textures = other.m_Textures;
+    m_VectorArrays = other.m_VectorArrays;
     m_Keywords = other.m_Keywords;
     m_RenderQueue = other.m_RenderQueue;
+}
+
+void Material::SetVectorArray(std::string_view name, std::vector<Vector4> values) {
+    m_VectorArrays.insert_or_assign(std::string(name), std::move(values));
+}
+
+const std::vector<Vector4>& Material::GetVectorArray(std::string_view name) const {
+    static const std::vector<Vector4> none;
+    auto it = m_VectorArrays.find(name);
+    return it == m_VectorArrays.end() ? none : it->second;
+}
+
+std::vector<std::string> Material::GetTexturePropertyNames() const {
+    std::vector<std::string> out;
+    for (auto& [k, v] : m_Textures) out.push_back(k);
+    return out;
+}
+
+std::vector<std::string> Material::GetVectorArrayNames() const {
+    std::vector<std::string> out;
+    for (auto& [k, v] : m_VectorArrays) out.push_back(k);
+    return out;
+}
+
+void Material::CollectReferences(std::vector<Object*>& out) const {
+    if (Shader* s = m_Shader.get()) out.push_back(s);
+    for (auto& [k, t] : m_Textures)
+        if (Texture* p = t.get()) out.push_back(p);
 }
 
 }  // namespace vanta::engine

@@ -28,6 +28,10 @@ public:
     }
     static int liveCount() noexcept;
 
+    // Objects this asset uses (a material's shader and textures, a sprite's
+    // texture): UnloadUnusedAssets keeps them while this asset is kept.
+    virtual void CollectReferences(std::vector<Object*>& /*out*/) const {}
+
 protected:
     Asset() = default;
     void DestroyObject() override;
@@ -90,6 +94,14 @@ public:
     Color GetColor(std::string_view name) const;
     void SetTexture(std::string_view name, Texture* t);
     Texture* GetTexture(std::string_view name) const;
+    // Vector arrays (shader uniform arrays such as "_NumVars").
+    void SetVectorArray(std::string_view name, std::vector<Vector4> values);
+    // Empty when the material has no array of that name.
+    const std::vector<Vector4>& GetVectorArray(std::string_view name) const;
+    // Texture property names, sorted; vector array names, sorted.
+    std::vector<std::string> GetTexturePropertyNames() const;
+    std::vector<std::string> GetVectorArrayNames() const;
+    void CollectReferences(std::vector<Object*>& out) const override;
     // Property names of each kind, sorted.
     std::vector<std::string> GetPropertyNames() const;
 
@@ -107,6 +119,7 @@ private:
     std::map<std::string, float, std::less<>> m_Floats;
     std::map<std::string, Vector4, std::less<>> m_Vectors;  // colours too
     std::map<std::string, ObjRef<Texture>, std::less<>> m_Textures;
+    std::map<std::string, std::vector<Vector4>, std::less<>> m_VectorArrays;
     std::vector<std::string> m_Keywords;
 };
 

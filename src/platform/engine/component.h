@@ -56,6 +56,10 @@ public:
     // copy state the type registry does not describe.
     virtual void OnCloned(const Component& source, const CloneMap& map);
 
+    // Objects this component uses outside its registered fields (UnloadUnusedAssets
+    // keeps what a live component lists here, as it keeps what its fields refer to).
+    virtual void CollectReferences(std::vector<Object*>& /*out*/) const {}
+
 protected:
     Component();
     void DestroyObject() override;

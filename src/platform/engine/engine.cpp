@@ -5,6 +5,7 @@
 
 #include "platform/engine/application.h"
 #include "platform/engine/asset.h"
+#include "platform/engine/asset_reset.h"
 #include "platform/engine/engine_internal.h"
 #include "platform/engine/graphic.h"
 #include "platform/engine/input.h"
@@ -307,6 +308,8 @@ void Engine::DontDestroyOnLoad(Object* obj) {
 void Engine::ResetForTests() {
     auto& st = State();
     if (st.inFrame) throw InvalidOperationException("Engine::ResetForTests cannot run inside a frame.");
+    internal::ResetBundles();
+    internal::ResetHolds();
     {
         internal::CallGuard guard;
         // By index: an OnDestroy may create scenes meanwhile.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <map>
+#include <unordered_set>
 
 #include "platform/engine/engine.h"
 #include "platform/engine/engine_internal.h"
@@ -93,6 +94,15 @@ std::vector<std::string> Resources::paths() {
 }
 
 void Resources::SetLoader(Loader loader) { R().loader = std::move(loader); }
+
+std::vector<Object*> Resources::registeredObjects() {
+    std::vector<Object*> out;
+    std::unordered_set<const Object*> seen;
+    for (auto& [path, list] : R().entries)
+        for (auto& ref : list)
+            if (Object* o = ref.get(); o && seen.insert(o).second) out.push_back(o);
+    return out;
+}
 
 void Resources::Clear() {
     auto entries = std::move(R().entries);

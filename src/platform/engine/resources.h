@@ -61,6 +61,16 @@ public:
 
     // Destroys every registered template and forgets every registration.
     static void Clear();
+    // Every registered object that still exists (each once).
+    static std::vector<Object*> registeredObjects();
+
+    // Frees, on the next frame, every object loaded from a bundle that nothing
+    // uses any more: no object of a loaded scene, no registered resource, no held
+    // object (asset_hold.h) and no object kept by one of those refers to it,
+    // directly or through other objects. The operation is done once they are gone.
+    static std::shared_ptr<AsyncOperation> UnloadUnusedAssets();
+    // The same at once; returns how many objects were freed.
+    static int UnloadUnusedAssetsNow();
 
     static Object* LoadMatching(std::string_view path, bool (*match)(const Object*));
     static std::shared_ptr<ResourceRequest> LoadAsyncMatching(std::string_view path, bool (*match)(const Object*));

@@ -10,11 +10,14 @@
 
 #include "platform/core/delegate.h"
 #include "platform/engine/object.h"
+#include "platform/engine/routine.h"
 
 namespace vanta::engine {
 
 class SceneObject;
 class Transform;
+class SceneAsset;
+class SceneLoadOperation;
 namespace internal {
 struct SceneAccess;
 }
@@ -87,6 +90,30 @@ public:
 
     // Raises sceneLoaded (scene loaders call it once the scene content is in place).
     static void NotifySceneLoaded(Scene* scene, LoadSceneMode mode);
+
+    // Stored scenes (scene_loading.cpp). A scene is found by path or by name in the
+    // loaded bundles. Single mode unloads every other loaded scene and makes the new
+    // one active; additive mode adds it. Throws ArgumentException naming the scene
+    // when no loaded bundle holds it, FormatException when its data cannot be built
+    // (the loaded scenes are then left as they were).
+    static Scene* LoadScene(std::string_view nameOrPath, LoadSceneMode mode = LoadSceneMode::Single);
+    static Scene* LoadScene(const SceneAsset& asset, LoadSceneMode mode = LoadSceneMode::Single);
+    // The same over frames: the scene appears when the operation completes (on the
+    // second frame at the earliest, and not before allowSceneActivation is true).
+    // Throws at once for a scene no loaded bundle holds.
+    static std::shared_ptr<SceneLoadOperation> LoadSceneAsync(std::string_view nameOrPath,
+                                                                    LoadSceneMode mode = LoadSceneMode::Single);
+    // Unloads the loaded scene with that name (or path); false when there is none or
+    // it is the last loaded scene.
+    static bool UnloadScene(std::string_view nameOrPath);
+    // The same over frames (the scene goes when the operation completes, on the next
+    // frame). Throws ArgumentException when no such scene is loaded and
+    // InvalidOperationException when it is the last loaded one.
+    static std::shared_ptr<AsyncOperation> UnloadSceneAsync(std::string_view nameOrPath);
+    // The loaded scene with that name or path (the name wins), or null.
+    static Scene* FindLoadedScene(std::string_view nameOrPath);
+    // The loaded scene whose handle (instance id) it is, or null.
+    static Scene* GetSceneByHandle(int handle);
 };
 
 }  // namespace vanta::engine

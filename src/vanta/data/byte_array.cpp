@@ -241,6 +241,7 @@ std::string ByteArray::ReadMultiByte(int length, std::string_view encoding) {
     const TextEncoding enc = ParseEncoding(encoding);
     if (length < 0) ThrowNegative("length");
     RequireAvailable(length);
+    if (length == 0) return {};  // the position may lie past an empty buffer
     std::string s = DecodeText(m_Buffer.get() + m_Position, std::size_t(length), enc);
     m_Position += length;
     return s;
@@ -249,6 +250,7 @@ std::string ByteArray::ReadMultiByte(int length, std::string_view encoding) {
 std::string ByteArray::ReadUTFBytes(int length) {
     if (length < 0) ThrowNegative("length");
     RequireAvailable(length);
+    if (length == 0) return {};
     std::string s = Utf8FromBytes(m_Buffer.get() + m_Position, std::size_t(length));
     m_Position += length;
     return s;
@@ -261,6 +263,7 @@ std::string ByteArray::ReadUTF() {
         m_Position = start;
         ThrowBytesAvailable();
     }
+    if (n == 0) return {};
     std::string s = Utf8FromBytes(m_Buffer.get() + m_Position, std::size_t(n));
     m_Position += n;
     return s;

@@ -111,6 +111,7 @@ void ByteStream::Reserve(int size) {
 }
 
 void ByteStream::Append(const void* src, int size) {
+    if (size <= 0) return;
     const auto* s = static_cast<const std::uint8_t*>(src);
     if (m_Buffer && s >= m_Buffer.get() && s < m_Buffer.get() + m_Allocated) {
         // Source inside our own storage: making room may move it.
@@ -204,6 +205,7 @@ std::string ByteStream::ReadMultiByte(int length, std::string_view encoding) {
     const TextEncoding enc = ParseEncoding(encoding);
     if (length < 0) ThrowNegative("length");
     RequireAvailable(length);
+    if (length == 0) return {};  // the position may lie past an empty buffer
     std::string s = DecodeText(m_Buffer.get() + m_Position, std::size_t(length), enc);
     m_Position += length;
     return s;
@@ -212,6 +214,7 @@ std::string ByteStream::ReadMultiByte(int length, std::string_view encoding) {
 std::string ByteStream::ReadUTFBytes(int length) {
     if (length < 0) ThrowNegative("length");
     RequireAvailable(length);
+    if (length == 0) return {};
     std::string s = Utf8FromBytes(m_Buffer.get() + m_Position, std::size_t(length));
     m_Position += length;
     return s;
@@ -224,6 +227,7 @@ std::string ByteStream::ReadUTF() {
         m_Position = start;
         ThrowBytesAvailable();
     }
+    if (n == 0) return {};
     std::string s = Utf8FromBytes(m_Buffer.get() + m_Position, std::size_t(n));
     m_Position += n;
     return s;

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <string>
 
 #include "vanta/data/data_detail.h"
@@ -71,21 +72,56 @@ Bytes Deflate(std::span<const std::uint8_t> in, bool gzip) {
     return out;
 }
 
+// Inflated bytes collect in a per-thread buffer that keeps its size between calls,
+// then move to an array of the exact size in one copy.
+struct InflateScratch {
+    std::unique_ptr<std::uint8_t[]> data;
+    std::size_t size = 0;
+    void Reserve(std::size_t n, std::size_t keep) {
+        if (n <= size) return;
+        auto grown = std::make_unique_for_overwrite<std::uint8_t[]>(n);
+        if (keep) std::memcpy(grown.get(), data.get(), keep);
+        data = std::move(grown);
+        size = n;
+    }
+    void Trim() {
+        if (size > (16u << 20)) {
+            data.reset();
+            size = 0;
+        }
+    }
+};
+thread_local InflateScratch t_Inflate;
+
 Bytes Inflate(std::span<const std::uint8_t> in, bool gzip) {
     z_stream z{};
     if (inflateInit2(&z, gzip ? 15 + 16 : 15) != Z_OK) throw OutOfMemoryException("Could not start the inflate codec.");
+    InflateScratch& buf = t_Inflate;
     struct End {
         z_stream* z;
-        ~End() { inflateEnd(z); }
-    } end{&z};
-    Bytes out(std::max<std::size_t>(in.size() * 4, 256));
+        InflateScratch* buf;
+        ~End() {
+            inflateEnd(z);
+            buf->Trim();
+        }
+    } end{&z, &buf};
+    // A gzip member ends with its length modulo 2^32: a good first guess.
+    std::size_t guess = in.size() * 4;
+    if (gzip && in.size() >= 18) {
+        const std::size_t n = in.size();
+        const std::uint32_t isize = std::uint32_t(in[n - 4]) | std::uint32_t(in[n - 3]) << 8 |
+                                    std::uint32_t(in[n - 2]) << 16 | std::uint32_t(in[n - 1]) << 24;
+        // Deflate expands at most ~1032:1; past 64 MiB grow as the data comes.
+        guess = std::min<std::size_t>({std::size_t(isize), in.size() * 1032, std::size_t(64) << 20});
+    }
+    buf.Reserve(std::max<std::size_t>(guess + 1, 4096), 0);
     std::size_t used = 0, done = 0;
     z.next_in = const_cast<Bytef*>(in.data());
     z.avail_in = uInt(std::min(in.size(), kSlice));
     for (;;) {
-        if (used == out.size()) out.resize(out.size() * 2);
-        const std::size_t room = std::min(out.size() - used, kSlice);
-        z.next_out = out.data() + used;
+        if (used == buf.size) buf.Reserve(buf.size * 2, used);
+        const std::size_t room = std::min(buf.size - used, kSlice);
+        z.next_out = buf.data.get() + used;
         z.avail_out = uInt(room);
         const uInt before = z.avail_in;
         const int rc = inflate(&z, Z_NO_FLUSH);
@@ -108,8 +144,7 @@ Bytes Inflate(std::span<const std::uint8_t> in, bool gzip) {
         if (rc == Z_BUF_ERROR) continue;
         ThrowZlib(z, rc);
     }
-    out.resize(used);
-    return out;
+    return Bytes(buf.data.get(), buf.data.get() + used);
 }
 
 [[noreturn]] void ThrowLzma(lzma_ret rc) {
@@ -164,9 +199,10 @@ Bytes LzmaUncompress(std::span<const std::uint8_t> in) {
     LzmaStream st;
     const lzma_ret init = lzma_alone_decoder(&st.s, Compression::kLzmaMemoryLimit);
     if (init != LZMA_OK) ThrowLzma(init);
-    // Trust the declared length only as far as a plausible first allocation.
-    const std::size_t first = declared != ~0ull ? std::size_t(std::min<std::uint64_t>(declared, 64u << 20))
-                                                : std::max<std::size_t>(in.size() * 4, 256);
+    // The declared length is outside input: trust it only as far as a plausible
+    // first allocation and grow from there.
+    const std::size_t guess = std::max<std::size_t>(in.size() * 8, 4096);
+    const std::size_t first = declared != ~0ull ? std::size_t(std::min<std::uint64_t>(declared, guess)) : guess;
     Bytes out(std::max<std::size_t>(first, 1));
     std::size_t used = 0;
     st.s.next_in = in.data();

@@ -64,6 +64,38 @@ inline int Utf8Sequence(const unsigned char* p, const unsigned char* e) {
 
 inline bool IsDigit(unsigned char c) { return unsigned(c - '0') < 10; }
 
+// The value of eight ASCII digits (little-endian load).
+inline std::uint32_t EightDigitValue(std::uint64_t w) {
+    w -= 0x3030303030303030ull;
+    w = (w * 10) + (w >> 8);
+    w = (((w & 0x000000FF000000FFull) * 0x000F424000000064ull) + (((w >> 16) & 0x000000FF000000FFull) * 0x0000271000000001ull)) >> 32;
+    return static_cast<std::uint32_t>(w);
+}
+
+// Gathers a digit run up to eight at a time while it fits the 19-digit accumulator;
+// the byte loop after it takes what is left.
+inline void DigitRun(const unsigned char*& p, const unsigned char* e, std::uint64_t& acc, int& significant, int& digits,
+                     int* scale) {
+    static constexpr std::uint64_t kPow[] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000};
+    if constexpr (std::endian::native != std::endian::little) return;
+    while (e - p >= 8) {
+        std::uint64_t w;
+        std::memcpy(&w, p, 8);
+        const std::uint64_t x = w ^ 0x3030303030303030ull;
+        const std::uint64_t nondigit = (((x & 0x7F7F7F7F7F7F7F7Full) + 0x7676767676767676ull) | x) & 0x8080808080808080ull;
+        const int k = nondigit ? __builtin_ctzll(nondigit) >> 3 : 8;
+        if (k == 0 || significant + k > 19) return;
+        // The k digits moved to the top, zeros ('0') below them.
+        const std::uint64_t v = k == 8 ? w : (w << (8 * (8 - k))) | (0x3030303030303030ull >> (8 * k));
+        acc = acc * kPow[k] + EightDigitValue(v);
+        significant += k;
+        digits += k;
+        if (scale) *scale -= k;
+        p += k;
+        if (k < 8) return;
+    }
+}
+
 inline int HexValue(unsigned char c) {
     if (c >= '0' && c <= '9') return c - '0';
     if (c >= 'a' && c <= 'f') return c - 'a' + 10;
@@ -148,19 +180,41 @@ private:
 
     // --- lexing
 
+    // Compact text has no space between tokens: decide that inline.
     void SkipSpace() {
-        while (m_P < m_E) {
-            const unsigned char k = kSpace.t[*m_P];
+        if (m_P < m_E && !kSpace.t[*m_P]) return;
+        SkipSpaceRun();
+    }
+
+    [[gnu::noinline]] void SkipSpaceRun() {
+        const unsigned char* p = m_P;
+        const unsigned char* const e = m_E;
+        while (p < e) {
+            const unsigned char k = kSpace.t[*p];
             if (k == 1) {
-                ++m_P;
+                ++p;
+                // Indentation: runs of spaces, eight at a time.
+                if constexpr (std::endian::native == std::endian::little) {
+                    while (e - p >= 8) {
+                        std::uint64_t w;
+                        std::memcpy(&w, p, 8);
+                        const std::uint64_t x = w ^ 0x2020202020202020ull;
+                        if (x) {
+                            p += __builtin_ctzll(x) >> 3;
+                            break;
+                        }
+                        p += 8;
+                    }
+                }
             } else if (k == 2) {
-                const int n = WideSpace(m_P, m_E);
-                if (!n) return;
-                m_P += n;
+                const int n = WideSpace(p, e);
+                if (!n) break;
+                p += n;
             } else {
-                return;
+                break;
             }
         }
+        m_P = p;
     }
 
     bool Value(JsonValue& out, int depth) {
@@ -474,6 +528,7 @@ private:
             }
             if (!(p < e && *p == '.')) goto done;
         } else {
+            DigitRun(p, e, acc, significant, digits, nullptr);
             while (p < e && IsDigit(*p)) {
                 if (significant < 19) {
                     acc = acc * 10 + unsigned(*p - '0');
@@ -493,6 +548,13 @@ private:
                 m_P = p;
                 Diag("Expecting 'digit', got '");
             }
+            if (!acc)
+                while (p < e && *p == '0') {
+                    ++p;
+                    ++digits;
+                    --scale;
+                }
+            DigitRun(p, e, acc, significant, digits, &scale);
             while (p < e && IsDigit(*p)) {
                 if (significant < 19) {
                     acc = acc * 10 + unsigned(*p - '0');
@@ -579,19 +641,16 @@ private:
             return true;
         }
         const double d = scale >= 0 ? m * kPow10[scale] : m * kInvPow10[-scale];
-        // d is within a few units in the last place of the exact value. If no
-        // single-float rounding boundary lies that close, both round alike.
-        if (!(d > 1e-37 && d < 3.4e38)) return false;
+        // d is within two units in the last place of the exact value. Rounding to a
+        // single looks only at the 29 bits below the single's precision; unless they
+        // sit within a few units of the halfway point, d and the exact value round
+        // alike.
+        if (!(d > 1.2e-38 && d < 3.4e38)) return false;
+        std::uint64_t bits;
+        std::memcpy(&bits, &d, 8);
+        const std::uint64_t low = bits & ((1ull << 29) - 1);
+        if (low - ((1ull << 28) - 8) <= 16) return false;
         const float f = static_cast<float>(d);
-        std::uint32_t bits;
-        std::memcpy(&bits, &f, 4);
-        float below, above;
-        const std::uint32_t b1 = bits - 1, b2 = bits + 1;
-        std::memcpy(&below, &b1, 4);
-        std::memcpy(&above, &b2, 4);
-        const double lo = (double(f) + double(below)) / 2, hi = (double(f) + double(above)) / 2;
-        const double tol = d * 1e-15;
-        if (!(d - lo > tol && hi - d > tol)) return false;
         JsonAccess::SetScalar(out, JsonKind::Single, negative ? -f : f);
         return true;
     }

@@ -1,6 +1,10 @@
+#include <bit>
 #include <charconv>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <new>
 
 #include "platform/core/utf.h"
 #include "vanta/data/json.h"
@@ -31,27 +35,63 @@ struct EscapeTable {
 constexpr EscapeTable kEscape;
 constexpr char kHex[] = "0123456789abcdef";
 
+// Output goes to a per-thread buffer that keeps its size between calls, so a
+// Stringify costs one copy of its text instead of a chain of regrowths.
+struct Scratch {
+    char* data = nullptr;
+    std::size_t size = 0;
+    bool busy = false;
+    ~Scratch() { std::free(data); }
+};
+thread_local Scratch t_Scratch;
+
 class Writer {
 public:
-    Writer() { m_Out.resize(256); }
+    Writer() {
+        if (!t_Scratch.busy) {
+            m_Scratch = &t_Scratch;
+        } else {
+            m_Own = std::make_unique<Scratch>();  // a replacer that stringifies
+            m_Scratch = m_Own.get();
+        }
+        m_Scratch->busy = true;
+        if (m_Scratch->size < 4096) Resize(4096);
+        m_Cur = m_Scratch->data;
+        m_End = m_Cur + m_Scratch->size;
+    }
+    ~Writer() {
+        m_Scratch->busy = false;
+        // Do not hold on to the memory of an unusually large text.
+        if (m_Scratch->size > (8u << 20)) {
+            std::free(m_Scratch->data);
+            m_Scratch->data = nullptr;
+            m_Scratch->size = 0;
+        }
+    }
+    Writer(const Writer&) = delete;
+    Writer& operator=(const Writer&) = delete;
 
     char* Ensure(std::size_t n) {
-        if (m_Out.size() - m_Pos < n) m_Out.resize(std::max(m_Out.size() * 2, m_Pos + n));
-        return m_Out.data() + m_Pos;
+        if (std::size_t(m_End - m_Cur) < n) Grow(n);
+        return m_Cur;
     }
-    void Advance(char* p) { m_Pos = std::size_t(p - m_Out.data()); }
-    void Put(char c) { *Ensure(1) = c, ++m_Pos; }
+    void Advance(char* p) { m_Cur = p; }
+    void Put(char c) {
+        Ensure(1);
+        *m_Cur++ = c;
+    }
+    template <std::size_t N>
+    void Lit(const char (&s)[N]) {
+        std::memcpy(Ensure(N - 1), s, N - 1);
+        m_Cur += N - 1;
+    }
     void Put(std::string_view s) {
-        char* p = Ensure(s.size());
-        std::memcpy(p, s.data(), s.size());
-        m_Pos += s.size();
+        std::memcpy(Ensure(s.size()), s.data(), s.size());
+        m_Cur += s.size();
     }
-    std::string Take() {
-        m_Out.resize(m_Pos);
-        return std::move(m_Out);
-    }
-    void Truncate(std::size_t pos) { m_Pos = pos; }
-    std::size_t pos() const { return m_Pos; }
+    std::string Take() const { return std::string(m_Scratch->data, pos()); }
+    void Truncate(std::size_t p) { m_Cur = m_Scratch->data + p; }
+    std::size_t pos() const { return std::size_t(m_Cur - m_Scratch->data); }
 
     static char* Unit(char* p, std::uint32_t u) {
         p[0] = '\\';
@@ -69,7 +109,25 @@ public:
         const auto* b = reinterpret_cast<const unsigned char*>(s.data());
         const std::size_t n = s.size();
         *p++ = '"';
-        for (std::size_t i = 0; i < n;) {
+        std::size_t i = 0;
+        while (i < n) {
+            // Runs of printable ASCII without quotes or backslashes, eight at a time.
+            if constexpr (std::endian::native == std::endian::little) {
+                while (n - i >= 8) {
+                    std::uint64_t w;
+                    std::memcpy(&w, b + i, 8);
+                    const std::uint64_t q = w ^ 0x2222222222222222ull;
+                    const std::uint64_t bs = w ^ 0x5C5C5C5C5C5C5C5Cull;
+                    const std::uint64_t hit = (((q - 0x0101010101010101ull) & ~q) | ((bs - 0x0101010101010101ull) & ~bs) |
+                                               (w - 0x2020202020202020ull) | w) &
+                                              0x8080808080808080ull;
+                    if (hit) break;
+                    std::memcpy(p, b + i, 8);
+                    p += 8;
+                    i += 8;
+                }
+            }
+            if (i >= n) break;
             const unsigned char c = b[i];
             if (c < 0x80) {
                 const char e = kEscape.e[c];
@@ -122,20 +180,34 @@ public:
     }
 
     void Single(float v) {
-        if (!std::isfinite(v)) return Put("null");
-        char* p = Ensure(32);
-        m_Pos += FormatSingle(v, p);
+        if (!std::isfinite(v)) return Lit("null");
+        m_Cur += FormatSingle(v, Ensure(32));
     }
 
     void Double(double v) {
-        if (!std::isfinite(v)) return Put("null");
-        char* p = Ensure(32);
-        m_Pos += FormatDouble(v, p);
+        if (!std::isfinite(v)) return Lit("null");
+        m_Cur += FormatDouble(v, Ensure(32));
     }
 
 private:
-    std::string m_Out;
-    std::size_t m_Pos = 0;
+    void Resize(std::size_t size) {
+        char* p = static_cast<char*>(std::realloc(m_Scratch->data, size));
+        if (!p) throw std::bad_alloc();
+        m_Scratch->data = p;
+        m_Scratch->size = size;
+    }
+
+    [[gnu::noinline]] void Grow(std::size_t n) {
+        const std::size_t used = pos();
+        Resize(std::max(m_Scratch->size * 2, used + n));
+        m_Cur = m_Scratch->data + used;
+        m_End = m_Scratch->data + m_Scratch->size;
+    }
+
+    Scratch* m_Scratch;
+    std::unique_ptr<Scratch> m_Own;
+    char* m_Cur;
+    char* m_End;
 };
 
 class Encoding {
@@ -170,16 +242,19 @@ private:
     void Value(const JsonValue& v, int depth) {
         switch (v.kind()) {
         case JsonKind::Null:
-        case JsonKind::Undefined: m_W.Put("null"); return;
-        case JsonKind::Boolean: m_W.Put(v.AsBoolean() ? std::string_view("true") : std::string_view("false")); return;
-        case JsonKind::Int32: m_W.Integer(v.AsInt32()); return;
-        case JsonKind::UInt32: m_W.Integer(std::uint32_t(v.AsUInt64())); return;
-        case JsonKind::Int64: m_W.Integer(v.AsInt64()); return;
-        case JsonKind::UInt64: m_W.Integer(v.AsUInt64()); return;
-        case JsonKind::Single: m_W.Single(v.AsSingle()); return;
-        case JsonKind::Double: m_W.Double(v.AsDouble()); return;
-        case JsonKind::Decimal: m_W.Put(v.AsString()); return;
-        case JsonKind::Char: m_W.QuotedUnit(v.AsChar()); return;
+        case JsonKind::Undefined: m_W.Lit("null"); return;
+        case JsonKind::Boolean:
+            if (JsonAccess::Get<bool>(v)) m_W.Lit("true");
+            else m_W.Lit("false");
+            return;
+        case JsonKind::Int32: m_W.Integer(JsonAccess::Get<std::int32_t>(v)); return;
+        case JsonKind::UInt32: m_W.Integer(JsonAccess::Get<std::uint32_t>(v)); return;
+        case JsonKind::Int64: m_W.Integer(JsonAccess::Get<std::int64_t>(v)); return;
+        case JsonKind::UInt64: m_W.Integer(JsonAccess::Get<std::uint64_t>(v)); return;
+        case JsonKind::Single: m_W.Single(JsonAccess::Get<float>(v)); return;
+        case JsonKind::Double: m_W.Double(JsonAccess::Get<double>(v)); return;
+        case JsonKind::Decimal: m_W.Put(JsonAccess::Str(v)); return;
+        case JsonKind::Char: m_W.QuotedUnit(JsonAccess::Get<char16_t>(v)); return;
         case JsonKind::String: m_W.Quoted(JsonAccess::Str(v)); return;
         case JsonKind::Array: Array(v, depth); return;
         case JsonKind::Object: Object(v, depth); return;
@@ -193,8 +268,10 @@ private:
 
     void Array(const JsonValue& v, int depth) {
         Enter(depth);
-        const auto items = v.items();
-        if (items.empty()) return m_W.Put("[]");
+        ArrayRep* rep = JsonAccess::Arr(v);
+        const std::span<const JsonValue> items = rep ? std::span<const JsonValue>(rep->items(), rep->size)
+                                                     : std::span<const JsonValue>();
+        if (items.empty()) return m_W.Lit("[]");
         const bool pretty = !m_Space.empty();
         m_W.Put('[');
         for (std::size_t i = 0; i < items.size(); ++i) {
@@ -224,7 +301,7 @@ private:
         if (!m_Space.empty()) Indent(depth + 1);
         m_W.Quoted(name);
         if (m_Space.empty()) m_W.Put(':');
-        else m_W.Put(": ");
+        else m_W.Lit(": ");
         Value(*v, depth + 1);
         return true;
     }
@@ -238,11 +315,14 @@ private:
             for (const auto& name : *m_Filter)
                 if (const JsonValue* m = v.Find(name)) any |= Member(name, *m, !any, depth);
         } else {
-            for (const auto& m : v.members()) any |= Member(JsonAccess::Str(m.key), m.value, !any, depth);
+            if (ObjectRep* rep = JsonAccess::Obj(v)) {
+                const JsonMember* m = rep->members();
+                for (std::uint32_t i = 0; i < rep->size; ++i) any |= Member(JsonAccess::Str(m[i].key), m[i].value, !any, depth);
+            }
         }
         if (!any) {
             m_W.Truncate(start);
-            return m_W.Put("{}");
+            return m_W.Lit("{}");
         }
         if (!m_Space.empty()) Indent(depth);
         m_W.Put('}');

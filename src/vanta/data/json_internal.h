@@ -91,6 +91,11 @@ struct JsonAccess {
     static char* MakeString(JsonValue& v, std::size_t n);
     // Raw bit moves: the source gives up ownership without being destroyed.
     static void MoveBits(JsonValue* dst, const JsonValue* src, std::size_t n) {
+        if (n <= 4) {
+            // Small containers are the common case; skip the library call.
+            for (std::size_t i = 0; i < n; ++i) std::memcpy(static_cast<void*>(dst + i), src + i, sizeof(JsonValue));
+            return;
+        }
         std::memcpy(static_cast<void*>(dst), src, n * sizeof(JsonValue));
     }
     static void Forget(JsonValue& v) { v.Forget(); }
@@ -99,6 +104,10 @@ struct JsonAccess {
     static void* AdoptArray(JsonValue* src, std::uint32_t n);
     // Repeated keys: the later value replaces the earlier one in its place.
     static void* AdoptObject(JsonMember* src, std::uint32_t n);
+    template <class T>
+    static T Get(const JsonValue& v) {
+        return v.Scalar<T>();
+    }
     // Sets a scalar into a value that holds nothing.
     template <class T>
     static void SetScalar(JsonValue& out, JsonKind k, T v) {

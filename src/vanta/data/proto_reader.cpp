@@ -1,13 +1,11 @@
 #include "vanta/data/proto_reader.h"
 
-#include <bit>
-
 #include "vanta/data/data_detail.h"
 
 namespace vanta {
 
 ProtoReader::ProtoReader(std::span<const std::uint8_t> data)
-    : m_Length(data.size() > 0x7FFFFFFF ? 0x7FFFFFFF : int(data.size())), m_Data(data.data()) {}
+    : m_Begin(data.data()), m_Cur(data.data()), m_End(data.data() + std::min<std::size_t>(data.size(), 0x7FFFFFFF)) {}
 
 ProtoReader::ProtoReader(const Bytes* data) {
     if (!data) throw ArgumentNullException("data");
@@ -15,50 +13,44 @@ ProtoReader::ProtoReader(const Bytes* data) {
 }
 
 void ProtoReader::ThrowPastEnd() {
-    m_Pos = m_Length;
+    m_Cur = m_End;
     throw IndexOutOfRangeException("Index was outside the bounds of the array.");
-}
-
-const std::uint8_t* ProtoReader::Take(std::uint32_t n) {
-    if (n > std::uint32_t(m_Length - m_Pos)) ThrowPastEnd();
-    const std::uint8_t* p = m_Data + m_Pos;
-    m_Pos += int(n);
-    return p;
 }
 
 std::uint32_t ProtoReader::ReadUInt32Slow() {
     std::uint32_t v = 0;
     for (int shift = 0; shift < 28; shift += 7) {
-        if (m_Pos >= m_Length) ThrowPastEnd();
-        const std::uint8_t b = m_Data[m_Pos++];
+        if (m_Cur >= m_End) ThrowPastEnd();
+        const std::uint8_t b = *m_Cur++;
         v |= std::uint32_t(b & 0x7F) << shift;
         if (b < 0x80) return v;
     }
-    if (m_Pos >= m_Length) ThrowPastEnd();
-    return v | (std::uint32_t(m_Data[m_Pos++]) << 28);
+    if (m_Cur >= m_End) ThrowPastEnd();
+    return v | (std::uint32_t(*m_Cur++) << 28);
 }
 
 std::int32_t ProtoReader::ReadInt32() {
+    if (m_Cur < m_End && *m_Cur < 0x80) return *m_Cur++;
     std::uint32_t v = 0;
     for (int shift = 0; shift < 28; shift += 7) {
-        if (m_Pos >= m_Length) ThrowPastEnd();
-        const std::uint8_t b = m_Data[m_Pos++];
+        if (m_Cur >= m_End) ThrowPastEnd();
+        const std::uint8_t b = *m_Cur++;
         v |= std::uint32_t(b & 0x7F) << shift;
         if (b < 0x80) return static_cast<std::int32_t>(v);
     }
-    if (m_Pos >= m_Length) ThrowPastEnd();
-    const std::uint8_t fifth = m_Data[m_Pos++];
+    if (m_Cur >= m_End) ThrowPastEnd();
+    const std::uint8_t fifth = *m_Cur++;
     v |= std::uint32_t(fifth) << 28;
     if ((fifth & 0xF0) == 0xF0) {
         // Ten-byte form of a negative value: the sign-extension bytes carry nothing.
         int k = 0;
         for (; k < 4; ++k) {
-            if (m_Pos >= m_Length) ThrowPastEnd();
-            if (m_Data[m_Pos++] != 0xFF) break;
+            if (m_Cur >= m_End) ThrowPastEnd();
+            if (*m_Cur++ != 0xFF) break;
         }
         if (k == 4) {
-            if (m_Pos >= m_Length) ThrowPastEnd();
-            ++m_Pos;
+            if (m_Cur >= m_End) ThrowPastEnd();
+            ++m_Cur;
         }
     }
     return static_cast<std::int32_t>(v);
@@ -66,42 +58,26 @@ std::int32_t ProtoReader::ReadInt32() {
 
 std::uint64_t ProtoReader::ReadUInt64Slow() {
     std::uint64_t v = 0;
-    if (m_Length - m_Pos >= 10) {
-        const std::uint8_t* p = m_Data + m_Pos;
+    if (m_End - m_Cur >= 10) {
+        const std::uint8_t* p = m_Cur;
         for (int k = 0; k < 10; ++k) {
             const std::uint8_t b = p[k];
             v |= std::uint64_t(b & 0x7F) << (7 * k);
             if (b < 0x80) {
-                m_Pos += k + 1;
+                m_Cur += k + 1;
                 return v;
             }
         }
-        m_Pos += 10;
+        m_Cur += 10;
         return v;
     }
     for (int k = 0; k < 10; ++k) {
-        if (m_Pos >= m_Length) ThrowPastEnd();
-        const std::uint8_t b = m_Data[m_Pos++];
+        if (m_Cur >= m_End) ThrowPastEnd();
+        const std::uint8_t b = *m_Cur++;
         v |= std::uint64_t(b & 0x7F) << (7 * k);
         if (b < 0x80) break;
     }
     return v;
-}
-
-std::int32_t ProtoReader::ReadFixed32() {
-    const std::uint8_t* p = Take(4);
-    std::uint32_t v;
-    std::memcpy(&v, p, 4);
-    if constexpr (std::endian::native == std::endian::big) v = __builtin_bswap32(v);
-    return static_cast<std::int32_t>(v);
-}
-
-std::int64_t ProtoReader::ReadFixed64() {
-    const std::uint8_t* p = Take(8);
-    std::uint64_t v;
-    std::memcpy(&v, p, 8);
-    if constexpr (std::endian::native == std::endian::big) v = __builtin_bswap64(v);
-    return static_cast<std::int64_t>(v);
 }
 
 bool ProtoReader::ReadBoolean() {
@@ -112,20 +88,44 @@ bool ProtoReader::ReadBoolean() {
     }
 }
 
-std::span<const std::uint8_t> ProtoReader::ReadBytesView() {
-    const std::uint32_t n = ReadUInt32();
-    return {Take(n), n};
-}
-
 Bytes ProtoReader::ReadBytes() {
     const auto v = ReadBytesView();
     return Bytes(v.begin(), v.end());
 }
 
 std::string ProtoReader::ReadString() {
+    std::string s;
+    ReadString(s);
+    return s;
+}
+
+namespace {
+
+// Short ASCII strings are the usual case: check them with a few word loads.
+bool AsciiOnly(const std::uint8_t* p, std::size_t n) {
+    constexpr std::uint64_t kHigh = 0x8080808080808080ull;
+    if (n < 8) {
+        std::uint64_t w = 0;
+        std::memcpy(&w, p, n);
+        return !(w & kHigh);
+    }
+    if (n > 64) return false;
+    std::uint64_t acc = 0, w;
+    for (std::size_t i = 0; i + 8 <= n; i += 8) {
+        std::memcpy(&w, p + i, 8);
+        acc |= w;
+    }
+    std::memcpy(&w, p + n - 8, 8);
+    return !((acc | w) & kHigh);
+}
+
+}  // namespace
+
+void ProtoReader::ReadString(std::string& out) {
     const auto v = ReadBytesView();
-    if (v.empty()) return {};
-    return data_detail::Utf8FromBytes(v.data(), v.size());
+    if (AsciiOnly(v.data(), v.size()) || data_detail::IsUtf8(v.data(), v.size()))
+        out.assign(reinterpret_cast<const char*>(v.data()), v.size());
+    else out = data_detail::Utf8FromBytes(v.data(), v.size());
 }
 
 void ProtoReader::Skip(WireType type) {

@@ -7,6 +7,7 @@
 // the reader unusable; TryReadFieldHeader is the end test between fields.
 #pragma once
 
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <span>
@@ -31,12 +32,12 @@ public:
     // A missing array raises ArgumentNullException("data").
     explicit ProtoReader(const Bytes* data);
 
-    int position() const { return m_Pos; }
-    int length() const { return m_Length; }
+    int position() const { return int(m_Cur - m_Begin); }
+    int length() const { return int(m_End - m_Begin); }
 
     // At the end: false and header 0. Otherwise true and field number x 8 + wire type.
     bool TryReadFieldHeader(std::uint32_t& header) {
-        if (m_Pos < m_Length) {
+        if (m_Cur < m_End) {
             header = ReadUInt32();
             return true;
         }
@@ -46,7 +47,7 @@ public:
 
     // Varint of at most 5 bytes; the fifth byte is taken whole at shift 28.
     std::uint32_t ReadUInt32() {
-        if (m_Pos < m_Length && m_Data[m_Pos] < 0x80) return m_Data[m_Pos++];
+        if (m_Cur < m_End && *m_Cur < 0x80) return *m_Cur++;
         return ReadUInt32Slow();
     }
     // As ReadUInt32, and also consumes the rest of the ten-byte form of a negative value.
@@ -56,7 +57,7 @@ public:
         return static_cast<std::int32_t>((n >> 1) ^ (0u - (n & 1u)));
     }
     std::uint64_t ReadUInt64() {
-        if (m_Pos < m_Length && m_Data[m_Pos] < 0x80) return m_Data[m_Pos++];
+        if (m_Cur < m_End && *m_Cur < 0x80) return *m_Cur++;
         return ReadUInt64Slow();
     }
     std::int64_t ReadInt64() { return static_cast<std::int64_t>(ReadUInt64()); }
@@ -64,28 +65,23 @@ public:
         const std::uint64_t n = ReadUInt64();
         return static_cast<std::int64_t>((n >> 1) ^ (0ull - (n & 1ull)));
     }
-    std::int32_t ReadFixed32();
-    std::int64_t ReadFixed64();
-    float ReadFloat() {
-        const std::int32_t bits = ReadFixed32();
-        float f;
-        std::memcpy(&f, &bits, 4);
-        return f;
-    }
-    double ReadDouble() {
-        const std::int64_t bits = ReadFixed64();
-        double d;
-        std::memcpy(&d, &bits, 8);
-        return d;
-    }
+    std::int32_t ReadFixed32() { return static_cast<std::int32_t>(Little<std::uint32_t>()); }
+    std::int64_t ReadFixed64() { return static_cast<std::int64_t>(Little<std::uint64_t>()); }
+    float ReadFloat() { return std::bit_cast<float>(Little<std::uint32_t>()); }
+    double ReadDouble() { return std::bit_cast<double>(Little<std::uint64_t>()); }
     // Raises "Unexpected boolean value" for a varint other than 0 or 1.
     bool ReadBoolean();
     // A varint length n, then n bytes.
     Bytes ReadBytes();
     // The same bytes without a copy (for walking a nested message in place).
-    std::span<const std::uint8_t> ReadBytesView();
+    std::span<const std::uint8_t> ReadBytesView() {
+        const std::uint32_t n = ReadUInt32();
+        return {Take(n), n};
+    }
     // The bytes decoded as UTF-8 (invalid sequences become U+FFFD).
     std::string ReadString();
+    // The same into `out`, reusing its storage.
+    void ReadString(std::string& out);
     // Moves past one value; group wire types and unknown values raise an error
     // with an empty message.
     void Skip(WireType type);
@@ -94,11 +90,26 @@ private:
     std::uint32_t ReadUInt32Slow();
     std::uint64_t ReadUInt64Slow();
     [[noreturn]] void ThrowPastEnd();
-    const std::uint8_t* Take(std::uint32_t n);
+    const std::uint8_t* Take(std::uint32_t n) {
+        if (n > std::uint64_t(m_End - m_Cur)) ThrowPastEnd();
+        const std::uint8_t* p = m_Cur;
+        m_Cur += n;
+        return p;
+    }
+    template <class T>
+    T Little() {
+        T v;
+        std::memcpy(&v, Take(sizeof(T)), sizeof(T));
+        if constexpr (std::endian::native == std::endian::big) {
+            if constexpr (sizeof(T) == 4) v = __builtin_bswap32(v);
+            else v = __builtin_bswap64(v);
+        }
+        return v;
+    }
 
-    int m_Pos = 0;
-    int m_Length = 0;
-    const std::uint8_t* m_Data = nullptr;
+    const std::uint8_t* m_Begin = nullptr;
+    const std::uint8_t* m_Cur = nullptr;
+    const std::uint8_t* m_End = nullptr;
 };
 
 }  // namespace vanta

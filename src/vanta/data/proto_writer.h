@@ -6,6 +6,7 @@
 // needs (DemandSpace); the buffer then grows to max(2 x capacity, needed).
 #pragma once
 
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -54,60 +55,85 @@ public:
     void WriteBoolean(bool value) { WriteUInt32(value ? 1u : 0u); }
     void WriteFixed32(std::int32_t value) {
         DemandSpace(4);
-        PutLittle(&value, 4);
+        PutLittle(static_cast<std::uint32_t>(value));
     }
     void WriteFixed64(std::int64_t value) {
         DemandSpace(8);
-        PutLittle(&value, 8);
+        PutLittle(static_cast<std::uint64_t>(value));
     }
-    void WriteFloat(float value) {
-        std::int32_t bits;
-        std::memcpy(&bits, &value, 4);
-        WriteFixed32(bits);
-    }
-    void WriteDouble(double value) {
-        std::int64_t bits;
-        std::memcpy(&bits, &value, 8);
-        WriteFixed64(bits);
-    }
+    void WriteFloat(float value) { WriteFixed32(std::bit_cast<std::int32_t>(value)); }
+    void WriteDouble(double value) { WriteFixed64(std::bit_cast<std::int64_t>(value)); }
     // A varint byte count, then the UTF-8 bytes. nullptr raises ArgumentNullException.
-    void WriteString(std::string_view value);
+    void WriteString(std::string_view value) {
+        WriteBytes(std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(value.data()), value.size()));
+    }
     void WriteString(const std::string* value);
-    void WriteBytes(std::span<const std::uint8_t> value);
+    void WriteBytes(std::span<const std::uint8_t> value) {
+        const std::size_t n = value.size();
+        if (n + 5 <= std::size_t(m_End - m_Cur)) {
+            // Room already: no growth can move a source inside our own buffer.
+            PutVarint(static_cast<std::uint32_t>(n));
+            if (n) std::memmove(m_Cur, value.data(), n);
+            m_Cur += n;
+            return;
+        }
+        WriteBytesSlow(value);
+    }
     void WriteBytes(const Bytes& value) { WriteBytes(std::span<const std::uint8_t>(value)); }
     void WriteBytes(const Bytes* value);
 
     // A new array with the bytes written so far.
-    Bytes GetBytes() const { return Bytes(m_Buffer.get(), m_Buffer.get() + m_Position); }
+    Bytes GetBytes() const { return Bytes(m_Buffer.get(), m_Cur); }
     // The bytes written so far, valid until the next write.
-    std::span<const std::uint8_t> data() const { return {m_Buffer.get(), std::size_t(m_Position)}; }
+    std::span<const std::uint8_t> data() const { return {m_Buffer.get(), std::size_t(position())}; }
     // Starts over, keeping the storage.
-    void Reset() { m_Position = 0; }
+    void Reset() { m_Cur = m_Buffer.get(); }
 
     // Ensures room for `size` more bytes.
     void DemandSpace(int size) {
-        if (m_Capacity - m_Position < size) Grow(size);
+        if (m_End - m_Cur < size) Grow(size);
     }
-    int position() const { return m_Position; }
-    int capacity() const { return m_Capacity; }
+    int position() const { return int(m_Cur - m_Buffer.get()); }
+    int capacity() const { return int(m_End - m_Buffer.get()); }
 
 private:
     void Grow(int size);
+    void WriteBytesSlow(std::span<const std::uint8_t> value);
     template <class T>
     void PutVarint(T value) {
-        std::uint8_t* p = m_Buffer.get() + m_Position;
-        while (value >= 0x80) {
+        std::uint8_t* p = m_Cur;
+        if (value < 0x80) {
+            *p = static_cast<std::uint8_t>(value);
+            m_Cur = p + 1;
+            return;
+        }
+        // Two groups per step: half the loop branches of a byte-wise loop.
+        while (value >= 0x4000) {
+            p[0] = static_cast<std::uint8_t>(value | 0x80);
+            p[1] = static_cast<std::uint8_t>((value >> 7) | 0x80);
+            p += 2;
+            value >>= 14;
+        }
+        if (value >= 0x80) {
             *p++ = static_cast<std::uint8_t>(value | 0x80);
             value >>= 7;
         }
         *p++ = static_cast<std::uint8_t>(value);
-        m_Position = static_cast<int>(p - m_Buffer.get());
+        m_Cur = p;
     }
-    void PutLittle(const void* src, int width);
+    template <class T>
+    void PutLittle(T value) {
+        if constexpr (std::endian::native == std::endian::big) {
+            if constexpr (sizeof value == 4) value = __builtin_bswap32(value);
+            else value = __builtin_bswap64(value);
+        }
+        std::memcpy(m_Cur, &value, sizeof value);
+        m_Cur += sizeof value;
+    }
 
     std::unique_ptr<std::uint8_t[]> m_Buffer;
-    int m_Capacity = 0;
-    int m_Position = 0;
+    std::uint8_t* m_Cur = nullptr;
+    std::uint8_t* m_End = nullptr;
 };
 
 }  // namespace vanta

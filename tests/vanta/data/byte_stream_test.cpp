@@ -405,6 +405,12 @@ TEST(ByteArray, PositionAndLengthSetters) {
     a.Clear();
     EXPECT_EQ(a.capacity(), 0);
     EXPECT_EQ(a.length(), 0);
+    // Empty reads past the end of an empty array.
+    a.set_position(21);
+    EXPECT_EQ(a.ReadMultiByte(0, "utf-8"), "");
+    EXPECT_EQ(a.ReadUTFBytes(0), "");
+    Bytes none;
+    a.ReadBytes(none);
 }
 
 TEST(ByteArray, GetBufferIsTheLiveStorage) {

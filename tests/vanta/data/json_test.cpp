@@ -4,6 +4,7 @@
 #include <rapidjson/error/en.h>
 
 #include <cmath>
+#include <cstring>
 #include <fstream>
 #include <functional>
 #include <limits>
@@ -658,6 +659,79 @@ TEST(JsonDifferential, GeneratedDocumentsMatchRapidJson) {
         ASSERT_TRUE(SameTree(ours, RapidTree(text))) << text;
         const JsonValue back = JSON::Parse(JSON::Stringify(ours, 1));
         ASSERT_TRUE(Near(back, ours)) << text;
+    }
+}
+
+}  // namespace
+}  // namespace vanta
+
+namespace vanta {
+namespace {
+
+// Decimal texts near single-float rounding boundaries: the parsed single must be
+// the rounding of the correctly rounded double, as the general parser gives it.
+TEST(JsonNumbers, SinglesRoundLikeTheExactDouble) {
+    std::mt19937_64 rng(99);
+    std::vector<std::string> texts;
+    for (int i = 0; i < 20000; ++i) {
+        // Long mantissas take the approximate path.
+        const std::uint64_t m = rng() % 10000000000000000000ull;
+        const int e = int(rng() % 60) - 30;
+        texts.push_back(std::to_string(m) + "e" + std::to_string(e));
+        std::uint32_t bits = std::uint32_t(rng() % 0x7F000000u) + 0x00800000u;
+        float f, g;
+        std::memcpy(&f, &bits, 4);
+        ++bits;
+        std::memcpy(&g, &bits, 4);
+        const double mid = (double(f) + double(g)) / 2;
+        for (double d : {mid, std::nextafter(mid, 0.0), std::nextafter(mid, 1e300)}) {
+            char buf[64];
+            std::snprintf(buf, sizeof buf, "%.17g", d);
+            std::string t = buf;
+            if (t.find_first_of(".e") == std::string::npos) t += ".0";
+            texts.push_back(t);
+        }
+    }
+    for (const auto& t : texts) {
+        const JsonValue v = JSON::Parse(t);
+        const double exact = std::strtod(t.c_str(), nullptr);
+        if (std::fabs(exact) > 3.4028234663852886e38) {
+            ASSERT_EQ(v.kind(), K::Double) << t;
+            ASSERT_EQ(v.AsDouble(), exact) << t;
+        } else {
+            ASSERT_EQ(v.kind(), K::Single) << t;
+            ASSERT_EQ(v.AsSingle(), static_cast<float>(exact)) << t;
+        }
+    }
+}
+
+// The text of a number carries its 7 (single) or 15 (double) significant digits,
+// correctly rounded.
+TEST(JsonNumbers, WrittenDigitsAreCorrectlyRounded) {
+    std::mt19937_64 rng(7);
+    for (int i = 0; i < 50000; ++i) {
+        std::uint32_t fb = std::uint32_t(rng());
+        float f;
+        std::memcpy(&f, &fb, 4);
+        if (!std::isfinite(f) || f == 0) continue;
+        char ref[64];
+        std::snprintf(ref, sizeof ref, "%.6e", double(f));
+        const std::string ours = JSON::Stringify(JsonValue(f));
+        ASSERT_EQ(std::strtod(ours.c_str(), nullptr), std::strtod(ref, nullptr)) << ours << " vs " << ref;
+
+        std::uint64_t db = rng();
+        double d;
+        std::memcpy(&d, &db, 8);
+        if (!std::isfinite(d) || d == 0) continue;
+        std::snprintf(ref, sizeof ref, "%.14e", d);
+        const std::string ourd = JSON::Stringify(JsonValue(d));
+        ASSERT_EQ(std::strtod(ourd.c_str(), nullptr), std::strtod(ref, nullptr)) << ourd << " vs " << ref;
+    }
+    // Exact ties of the seventh digit.
+    for (float f : {1234567.5f, 1234568.5f, 0.5f, 8388607.5f}) {
+        char ref[64];
+        std::snprintf(ref, sizeof ref, "%.6e", double(f));
+        EXPECT_EQ(std::strtod(JSON::Stringify(JsonValue(f)).c_str(), nullptr), std::strtod(ref, nullptr));
     }
 }
 

@@ -1,0 +1,125 @@
+// Little-endian readers and writers for the engine's stored formats (bundle
+// files and the bodies of stored objects). The reader never reads past its span:
+// running out is a FormatException, so damaged data cannot crash a load.
+#pragma once
+
+#include <bit>
+#include <cstdint>
+#include <cstring>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/core/exceptions.h"
+
+namespace vanta::engine {
+
+class ByteWriter {
+public:
+    void U8(std::uint8_t v) { m_Out.push_back(v); }
+    void U16(std::uint16_t v) { Raw(&v, 2); }
+    void U32(std::uint32_t v) { Raw(&v, 4); }
+    void U64(std::uint64_t v) { Raw(&v, 8); }
+    void I32(std::int32_t v) { Raw(&v, 4); }
+    void I64(std::int64_t v) { Raw(&v, 8); }
+    void F32(float v) { Raw(&v, 4); }
+    void F64(double v) { Raw(&v, 8); }
+    void Bool(bool v) { U8(v ? 1 : 0); }
+    // u32 byte count, then the bytes.
+    void Str(std::string_view s) {
+        U32(static_cast<std::uint32_t>(s.size()));
+        Raw(s.data(), s.size());
+    }
+    void Blob(std::span<const std::uint8_t> b) {
+        U32(static_cast<std::uint32_t>(b.size()));
+        Raw(b.data(), b.size());
+    }
+    void Raw(const void* p, std::size_t n) {
+        if (n == 0) return;
+        auto* b = static_cast<const std::uint8_t*>(p);
+        m_Out.insert(m_Out.end(), b, b + n);
+    }
+    std::size_t size() const noexcept { return m_Out.size(); }
+    std::vector<std::uint8_t>& bytes() noexcept { return m_Out; }
+    std::vector<std::uint8_t> Take() { return std::move(m_Out); }
+
+private:
+    static_assert(std::endian::native == std::endian::little, "stored formats are little-endian");
+    std::vector<std::uint8_t> m_Out;
+};
+
+class ByteReader {
+public:
+    // `what` names the data in error messages ("bundle 'ui.awb'").
+    ByteReader(std::span<const std::uint8_t> data, std::string what) : m_Data(data), m_What(std::move(what)) {}
+
+    std::uint8_t U8() { return Get<std::uint8_t>(); }
+    std::uint16_t U16() { return Get<std::uint16_t>(); }
+    std::uint32_t U32() { return Get<std::uint32_t>(); }
+    std::uint64_t U64() { return Get<std::uint64_t>(); }
+    std::int32_t I32() { return Get<std::int32_t>(); }
+    std::int64_t I64() { return Get<std::int64_t>(); }
+    float F32() { return Get<float>(); }
+    double F64() { return Get<double>(); }
+    bool Bool() {
+        std::uint8_t v = U8();
+        if (v > 1) Fail("a flag byte holds " + std::to_string(v));
+        return v == 1;
+    }
+    std::string Str() {
+        std::uint32_t n = U32();
+        Need(n);
+        std::string s(reinterpret_cast<const char*>(m_Data.data() + m_Pos), n);
+        m_Pos += n;
+        return s;
+    }
+    std::span<const std::uint8_t> Blob() {
+        std::uint32_t n = U32();
+        return Bytes(n);
+    }
+    std::span<const std::uint8_t> Bytes(std::size_t n) {
+        Need(n);
+        auto out = m_Data.subspan(m_Pos, n);
+        m_Pos += n;
+        return out;
+    }
+    // A count of elements that each take at least `minBytes`: larger counts than the
+    // remaining bytes can hold are damage, refused before anything is allocated.
+    std::uint32_t Count(std::size_t minBytes = 1) {
+        std::uint32_t n = U32();
+        if (minBytes && n > remaining() / minBytes) Fail("a count of " + std::to_string(n) + " exceeds the data");
+        return n;
+    }
+    std::size_t position() const noexcept { return m_Pos; }
+    std::size_t remaining() const noexcept { return m_Data.size() - m_Pos; }
+    bool atEnd() const noexcept { return m_Pos == m_Data.size(); }
+    const std::string& what() const noexcept { return m_What; }
+    // Throws FormatException("<what>: <reason>.").
+    [[noreturn]] void Fail(const std::string& reason) const { throw FormatException(m_What + ": " + reason + "."); }
+    void ExpectEnd() const {
+        if (!atEnd()) Fail(std::to_string(remaining()) + " unexpected bytes at the end");
+    }
+
+private:
+    template <class T>
+    T Get() {
+        Need(sizeof(T));
+        T v;
+        std::memcpy(&v, m_Data.data() + m_Pos, sizeof(T));
+        m_Pos += sizeof(T);
+        return v;
+    }
+    void Need(std::size_t n) const {
+        if (n > remaining()) Fail("the data is truncated");
+    }
+
+    std::span<const std::uint8_t> m_Data;
+    std::size_t m_Pos = 0;
+    std::string m_What;
+};
+
+// CRC-32 (the zlib polynomial).
+std::uint32_t Crc32(std::span<const std::uint8_t> data) noexcept;
+
+}  // namespace vanta::engine

@@ -1,0 +1,129 @@
+#include "vanta/script/assets_bind.h"
+
+#include <string>
+
+#include "platform/engine/component_type.h"
+#include "platform/engine/object_type.h"
+#include "platform/engine/scene_object.h"
+#include "platform/engine/transform.h"
+#include "platform/lua/lua_binding.h"
+#include "vanta/app/scene_helper.h"
+#include "vanta/assets/assets.h"
+#include "vanta/assets/disposable.h"
+#include "vanta/assets/scene_object_pool.h"
+
+namespace vanta::lua {
+
+// The type argument of Assets.LoadAsset: a bound engine class table (TextAsset,
+// SceneObject, a component class), a type name, or nil for any object.
+template <>
+struct Stack<vanta::AssetType> {
+    static int Score(lua_State* L, int idx) noexcept {
+        int t = lua_type(L, idx);
+        if (t == LUA_TTABLE) return ClassAt(L, idx) ? kExact : kNoMatch;
+        if (t == LUA_TSTRING) return kConvert;
+        return t <= LUA_TNIL ? kConvert : kNoMatch;
+    }
+    static vanta::AssetType Get(lua_State* L, int idx) {
+        int t = lua_type(L, idx);
+        if (t <= LUA_TNIL) return vanta::AssetType();
+        if (t == LUA_TSTRING) return ByName(lua_tostring(L, idx));
+        ClassInfo* c = ClassAt(L, idx);
+        if (!c) throw ArgumentException("The type is not a bound class.", "type");
+        if (const engine::ObjectType* o = engine::ObjectType::Find(c->type)) return vanta::AssetType::From(*o);
+        for (const engine::ComponentType* ct : engine::ComponentTypes::All())
+            if (ct->typeIndex() == c->type) return vanta::AssetType::From(engine::ObjectType::ForComponent(*ct));
+        throw ArgumentException("'" + c->name + "' is not an asset or component type.", "type");
+    }
+    static void Push(lua_State* L, const vanta::AssetType&) { lua_pushnil(L); }
+    static std::string Name(lua_State*) { return "type"; }
+
+private:
+    static ClassInfo* ClassAt(lua_State* L, int idx) noexcept {
+        StateData* sd = GetStateData(L);
+        idx = lua_absindex(L, idx);
+        for (auto& c : sd->classes) {
+            if (c->classTableRef == LUA_NOREF) continue;
+            lua_rawgeti(L, LUA_REGISTRYINDEX, c->classTableRef);
+            bool same = lua_rawequal(L, -1, idx);
+            lua_pop(L, 1);
+            if (same) return c.get();
+        }
+        return nullptr;
+    }
+    static vanta::AssetType ByName(const std::string& name) {
+        if (const engine::ObjectType* o = engine::ObjectType::Find(name)) return vanta::AssetType::From(*o);
+        if (const engine::ComponentType* ct = engine::ComponentTypes::Find(name))
+            return vanta::AssetType::From(engine::ObjectType::ForComponent(*ct));
+        throw ArgumentException("'" + name + "' names no asset or component type.", "type");
+    }
+};
+
+}  // namespace vanta::lua
+
+namespace vanta::script {
+
+namespace {
+struct SceneHelperFacade {};
+}  // namespace
+
+void BindAssets(lua::LuaState& s) {
+    lua::Class<Assets>(s, "Vanta.Assets")
+        .StaticMethod("Initialize", [](Assets::ResourceLocation l) { Assets::Initialize(l); })
+        .StaticMethod("LoadAsset", [](std::string_view path, AssetType type) { return Assets::LoadAsset(path, type); })
+        .StaticMethod("LoadAssetAsync", [](std::string_view path, AssetType type, Assets::LoadCallback callback) {
+            Assets::LoadAssetAsync(path, type, std::move(callback));
+        })
+        .StaticMethod("LoadScene", [](std::string_view path) { Assets::LoadScene(path); })
+        .StaticMethod("LoadBytes", [](std::string_view path) { return Assets::LoadBytes(path); })
+        .StaticMethod("UnloadAllAssets", [] { Assets::UnloadAllAssets(); })
+        .StaticMethod("UnloadUnusedAssets", [] { Assets::UnloadUnusedAssets(); });
+}
+
+void BindResourceLocation(lua::LuaState& s) {
+    using L = Assets::ResourceLocation;
+    lua::Enum<L>(s, "Vanta.Assets.ResourceLocation")
+        .Value("Local", L::Local)
+        .Value("HotUpdate", L::HotUpdate)
+        .Value("PkgUpdate", L::PkgUpdate);
+}
+
+void BindSceneObjectPool(lua::LuaState& s) {
+    using P = SceneObjectPool;
+    using A = P::ObjectAction;
+    lua::Class<P>(s, "Vanta.SceneObjectPool")
+        .Base<Disposable>()
+        .Factory([](std::string name) { return std::make_shared<P>(std::move(name)); },
+                 [](std::string name, bool dontDestroyOnLoad) { return std::make_shared<P>(std::move(name), dontDestroyOnLoad); },
+                 [](std::string name, engine::Transform* parent, bool dontDestroyOnLoad) {
+                     return std::make_shared<P>(std::move(name), parent, dontDestroyOnLoad);
+                 })
+        .Method("BorrowObject", [](P& p, std::string_view path) { return p.BorrowObject(path); },
+                [](P& p, std::string_view path, A onReset) { return p.BorrowObject(path, std::move(onReset)); })
+        .Method("BorrowObjectAsync", [](P& p, std::string_view path, A onComplete) { p.BorrowObjectAsync(path, std::move(onComplete)); },
+                [](P& p, std::string_view path, A onReset, A onComplete) {
+                    p.BorrowObjectAsync(path, std::move(onReset), std::move(onComplete));
+                })
+        .Method("ReturnObject", [](P& p, engine::SceneObject* go) { p.ReturnObject(go); });
+}
+
+void BindSceneHelper(lua::LuaState& s) {
+    using H = SceneHelper;
+    lua::Class<SceneHelperFacade>(s, "Vanta.SceneHelper")
+        .StaticMethod("GetActiveScene", &H::GetActiveScene)
+        .StaticMethod("CreateScene", [](std::string_view name) { return H::CreateScene(name); })
+        .StaticMethod("IsSceneLoaded", [](std::string_view name) { return H::IsSceneLoaded(name); })
+        .StaticMethod("LoadScene", [](std::string_view path, Action done) { H::LoadScene(path, std::move(done)); },
+                      [](std::string_view path, bool additive, Action done) { H::LoadScene(path, additive, std::move(done)); })
+        .StaticMethod("LoadSceneAsync", [](std::string_view path, Action done) { H::LoadSceneAsync(path, std::move(done)); },
+                      [](std::string_view path, bool additive, Action done) {
+                          H::LoadSceneAsync(path, additive, std::move(done));
+                      })
+        .StaticMethod("UnloadScene", [](std::string_view name) { return H::UnloadScene(name); })
+        .StaticMethod("UnloadSceneAsync", [](std::string_view name, Action done) { H::UnloadSceneAsync(name, std::move(done)); })
+        .StaticMethod("CheckSceneOrLoadAsset", [](std::string_view path, std::string_view name) {
+            H::CheckSceneOrLoadAsset(path, name);
+        });
+}
+
+}  // namespace vanta::script

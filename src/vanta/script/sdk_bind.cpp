@@ -1,0 +1,262 @@
+// "Vanta.External.VantaSDK" and "Vanta.External.VantaSDKUtil", and the locale's
+// variadic GetText.
+#include <string>
+#include <vector>
+
+#include "platform/core/format.h"
+#include "platform/lua/lua_binding.h"
+#include "vanta/locale/locale.h"
+#include "vanta/script/script_internal.h"
+#include "vanta/sdk/vanta_sdk.h"
+#include "vanta/sdk/vanta_sdk_util.h"
+
+namespace vanta::lua {
+
+void Stack<vanta::JsonValue>::Push(lua_State* L, const vanta::JsonValue& v) {
+    luaL_checkstack(L, 4, "JSON value too deep");
+    if (v.IsBoolean()) {
+        lua_pushboolean(L, v.AsBoolean() ? 1 : 0);
+    } else if (v.IsInteger()) {
+        if (v.kind() == JsonKind::UInt64) {
+            lua_pushnumber(L, v.AsDouble());
+        } else {
+            lua_pushinteger(L, static_cast<lua_Integer>(v.AsInt64()));
+        }
+    } else if (v.IsNumber()) {
+        lua_pushnumber(L, v.AsDouble());
+    } else if (v.IsString()) {
+        std::string_view s = v.AsString();
+        lua_pushlstring(L, s.data(), s.size());
+    } else if (v.IsArray()) {
+        auto items = v.items();
+        lua_createtable(L, static_cast<int>(items.size()), 0);
+        lua_Integer i = 0;
+        for (const JsonValue& e : items) {
+            Push(L, e);
+            lua_rawseti(L, -2, ++i);
+        }
+    } else if (v.IsObject()) {
+        auto members = v.members();
+        lua_createtable(L, 0, static_cast<int>(members.size()));
+        for (const JsonMember& m : members) {
+            std::string_view k = m.name();
+            lua_pushlstring(L, k.data(), k.size());
+            Push(L, m.value);
+            lua_rawset(L, -3);
+        }
+    } else {
+        lua_pushnil(L);
+    }
+}
+
+}  // namespace vanta::lua
+
+namespace vanta::script {
+
+namespace {
+
+using lua::LuaState;
+using external::VantaSDK;
+using external::VantaSDKUtil;
+using native_sdk::JavaArgs;
+using native_sdk::JavaValue;
+
+FormatArg ToFormatArg(lua_State* L, int idx) {
+    switch (lua_type(L, idx)) {
+        case LUA_TNONE:
+        case LUA_TNIL: return FormatArg();
+        case LUA_TBOOLEAN: return FormatArg(lua_toboolean(L, idx) != 0);
+        case LUA_TNUMBER:
+            if (lua_isinteger(L, idx)) return FormatArg(static_cast<std::int64_t>(lua_tointeger(L, idx)));
+            return FormatArg(static_cast<double>(lua_tonumber(L, idx)));
+        default: {
+            std::size_t n = 0;
+            const char* s = luaL_tolstring(L, idx, &n);  // strings, and __tostring of objects
+            std::string text(s, n);
+            lua_pop(L, 1);
+            return FormatArg(std::move(text));
+        }
+    }
+}
+
+// All C++ work happens here, so nothing with a destructor is alive when the
+// caller raises the Lua error.
+int GetTextImpl(lua_State* L) noexcept {
+    try {
+        std::size_t n = 0;
+        const char* key = lua_tolstring(L, 1, &n);
+        if (!key || lua_type(L, 1) != LUA_TSTRING)
+            return lua::detail::RaiseWithWhere(L, "Vanta.Locale.GetText: argument 1 must be string, got " +
+                                                      std::string(luaL_typename(L, 1)));
+        const int top = lua_gettop(L);
+        std::string text;
+        if (top == 1) {
+            text = Locale::GetText(std::string_view(key, n));
+        } else {
+            std::vector<FormatArg> args;
+            args.reserve(static_cast<std::size_t>(top - 1));
+            for (int i = 2; i <= top; ++i) args.push_back(ToFormatArg(L, i));
+            text = Locale::GetText(std::string_view(key, n), std::span<const FormatArg>(args));
+        }
+        lua_pushlstring(L, text.data(), text.size());
+        return 1;
+    } catch (const std::exception& e) {
+        return lua::detail::RaiseWithWhere(L, std::string("Vanta.Locale.GetText: ") + e.what());
+    } catch (...) {
+        return lua::detail::RaiseWithWhere(L, "Vanta.Locale.GetText failed");
+    }
+}
+
+// Script values as native call arguments: booleans, Integer for integers that
+// fit 32 bits (Long beyond), Double for other numbers, strings; nil is null.
+JavaValue ToJava(const lua::LuaRef& v) {
+    switch (v.type()) {
+        case LUA_TNIL: return JavaValue();
+        case LUA_TBOOLEAN: return JavaValue(v.As<bool>());
+        case LUA_TNUMBER: {
+            double d = v.As<double>();
+            if (d == static_cast<double>(static_cast<std::int64_t>(d)) && d >= -9.2e18 && d <= 9.2e18) {
+                auto i = static_cast<std::int64_t>(d);
+                if (i >= INT32_MIN && i <= INT32_MAX) return JavaValue(static_cast<std::int32_t>(i));
+                return JavaValue(i);
+            }
+            return JavaValue(d);
+        }
+        case LUA_TSTRING: return JavaValue(v.As<std::string>());
+        default: throw ArgumentException("native call arguments are nil, booleans, numbers or strings, got " + v.typeName(), "args");
+    }
+}
+
+JavaArgs ToJavaArgs(const std::optional<std::vector<lua::LuaRef>>& args) {
+    JavaArgs out;
+    if (args)
+        for (const lua::LuaRef& a : *args) out.push_back(ToJava(a));
+    return out;
+}
+
+}  // namespace
+
+int LocaleGetText(lua_State* L) {
+    int r = GetTextImpl(L);
+    if (r < 0) return lua_error(L);
+    return r;
+}
+
+void BindVantaSDK(LuaState& s) {
+    using S = VantaSDK;
+    lua::ValueClass<S::Server>(s, "Vanta.External.VantaSDK.Server")
+        .Ctor<>()
+        .Field("id", &S::Server::id)
+        .Field("productId", &S::Server::productId)
+        .Field("regionId", &S::Server::regionId)
+        .Field("runningStatus", &S::Server::runningStatus)
+        .Field("onlineStatus", &S::Server::onlineStatus)
+        .Field("activitiesStatus", &S::Server::activitiesStatus)
+        .Field("serverName", &S::Server::serverName)
+        .Field("serverHost", &S::Server::serverHost)
+        .Field("serverPort", &S::Server::serverPort)
+        .Field("serverDate", &S::Server::serverDate)
+        .Field("serverStatus", &S::Server::serverStatus)
+        .Field("serverUrl", &S::Server::serverUrl)
+        .Field("tqCheckServer", &S::Server::tqCheckServer)
+        .Field("inited", &S::Server::inited)
+        .Field("initedtime", &S::Server::initedtime);
+    lua::Enum<S::GamePhase>(s, "Vanta.External.VantaSDK.GamePhase")
+        .Value("EnterGame", S::GamePhase::EnterGame)
+        .Value("CreateRole", S::GamePhase::CreateRole)
+        .Value("UpdateRole", S::GamePhase::UpdateRole);
+    lua::Enum<S::SimCardType>(s, "Vanta.External.VantaSDK.SimCardType")
+        .Value("NONE", S::SimCardType::NONE)
+        .Value("CHINAMOBILE", S::SimCardType::CHINAMOBILE)
+        .Value("CHINAUNICOM", S::SimCardType::CHINAUNICOM)
+        .Value("CHINATELECOM", S::SimCardType::CHINATELECOM);
+
+    using LS = S::LoginSuccessDelegate;
+    using ED = S::ErrorDelegate;
+    lua::Class<S>(s, "Vanta.External.VantaSDK")
+        .StaticMethod("Login", [](LS ok, ED err) { S::Login(std::move(ok), std::move(err)); },
+                      [](bool guest, LS ok, ED err) { S::Login(guest, std::move(ok), std::move(err)); },
+                      [](std::string_view user, std::string_view pwd, LS ok, ED err) {
+                          S::Login(user, pwd, std::move(ok), std::move(err));
+                      })
+        .StaticMethod("Register", &S::Register)
+        .StaticMethod("BindAccount", &S::BindAccount)
+        .StaticMethod("SwitchAccount", &S::SwitchAccount)
+        .StaticMethod("GooglePlayAppLogin", &S::GooglePlayAppLogin)
+        .StaticMethod("FacebookAppLogin", &S::FacebookAppLogin)
+        .StaticMethod("Logout", &S::Logout)
+        .StaticMethod("GetServerList", &S::GetServerList)
+        .StaticMethod("InitServer", &S::InitServer)
+        .StaticMethod("Purchase",
+                      [](std::string_view product, std::string_view item, std::string_view order, std::int32_t price,
+                         S::PurchaseCompleteDelegate c, S::PurchaseErrorDelegate e, S::PurchaseSuccessDelegate ok) {
+                          S::Purchase(product, item, order, price, std::move(c), std::move(e), std::move(ok));
+                      },
+                      [](std::string_view product, std::string_view item, std::string_view order, std::int32_t price,
+                         std::int32_t count, S::PurchaseCompleteDelegate c, S::PurchaseErrorDelegate e,
+                         S::PurchaseSuccessDelegate ok) {
+                          S::Purchase(product, item, order, price, count, std::move(c), std::move(e), std::move(ok));
+                      })
+        .StaticMethod("SetUserIdentifier", &S::SetUserIdentifier)
+        .StaticMethod("GetGooglePlayUserName", &S::GetGooglePlayUserName)
+        .StaticMethod("GetFacebookUserName", &S::GetFacebookUserName)
+        .StaticMethod("TrackEvent", [](std::string_view name, const lua::LuaTableRef& values) { S::TrackEvent(name, values); })
+        .StaticMethod("TrackEventOnce",
+                      [](std::string_view name, const lua::LuaTableRef& values) { S::TrackEventOnce(name, values); })
+        .StaticMethod("TrackPurchaseEvent", &S::TrackPurchaseEvent)
+        .StaticMethod("SubmitRoleInfo",
+                      [](S::GamePhase phase, std::string_view id, std::string_view name, std::string_view level,
+                         std::int64_t ctime) { S::SubmitRoleInfo(phase, id, name, level, ctime); },
+                      [](S::GamePhase phase, std::string_view id, std::string_view name, std::string_view level,
+                         std::int64_t ctime, const lua::LuaTableRef& data) {
+                          S::SubmitRoleInfo(phase, id, name, level, ctime, data);
+                      })
+        .StaticMethod("OpenURL", &S::OpenURL)
+        .StaticMethod("GetOpenUUID", &S::GetOpenUUID)
+        .StaticMethod("SetRemoteMessageEnabled", &S::SetRemoteMessageEnabled)
+        .StaticMethod("GetSystemLocation", &S::GetSystemLocation)
+        .StaticMethod("GetSDKLocation", &S::GetSDKLocation)
+        .StaticMethod("GetSystemLang", &S::GetSystemLang)
+        .StaticMethod("GetSDKLang", &S::GetSDKLang)
+        .StaticMethod("SetSDKLocation", &S::SetSDKLocation)
+        .StaticMethod("SetSDKLang", &S::SetSDKLang)
+        .StaticMethod("GetIndulgeTime", &S::GetIndulgeTime)
+        .StaticEvent("onLoginSuccess", S::onLoginSuccess)
+        .StaticEvent("onLoginError", S::onLoginError)
+        .StaticEvent("onLogout", S::onLogout)
+        .StaticEvent("onWebClose", S::onWebClose)
+        .StaticEvent("onGetServerList", S::onGetServerList)
+        .StaticEvent("onInitServer", S::onInitServer)
+        .StaticEvent("onPurchaseComplete", S::onPurchaseComplete)
+        .StaticEvent("onPurchaseError", S::onPurchaseError)
+        .StaticEvent("onPurchaseSuccess", S::onPurchaseSuccess)
+        .StaticEvent("onSMSPaySuccess", S::onSMSPaySuccess)
+        .StaticEvent("onSMSPayError", S::onSMSPayError)
+        .StaticEvent("onSMSPayCancel", S::onSMSPayCancel)
+        .StaticEvent("onReceiveUnhandledMessage", S::onReceiveUnhandledMessage);
+}
+
+void BindVantaSDKUtil(LuaState& s) {
+    using U = VantaSDKUtil;
+    using Args = std::optional<std::vector<lua::LuaRef>>;
+    lua::Class<U>(s, "Vanta.External.VantaSDKUtil")
+        // On the current activity: Call(methodName [, {args...}]).
+        .StaticMethod("Call", [](std::string_view method, const Args& args) { U::Call(method, ToJavaArgs(args)); })
+        .StaticMethod("CallStatic", [](std::string_view method, const Args& args) { U::CallStatic(method, ToJavaArgs(args)); })
+        .StaticMethod("GetPackageName", &U::GetPackageName)
+        .StaticMethod("GetPackageVersion", &U::GetPackageVersion)
+        .StaticMethod("GetPackagePath", &U::GetPackagePath)
+        .StaticMethod("GetPackageSignature", &U::GetPackageSignature)
+        .StaticMethod("GetPersistentDataPath", &U::GetPersistentDataPath)
+        .StaticMethod("GetInternalDataPath", &U::GetInternalDataPath)
+        .StaticMethod("GetObbPath", &U::GetObbPath)
+        .StaticMethod("GetPackageMetaData", &U::GetPackageMetaData)
+        .StaticMethod("SetClipboardData", &U::SetClipboardData)
+        .StaticMethod("AddLocalNotification", &U::AddLocalNotification)
+        .StaticMethod("RemoveLocalNotification", &U::RemoveLocalNotification)
+        // One argument: a script error's message, reported as a ScriptError.
+        .StaticMethod("LogHandledException", [](std::string_view message) { U::LogHandledException(ScriptError(std::string(message))); },
+                      [](std::string_view reason, std::string_view stack) { U::LogHandledException(reason, stack); });
+}
+
+}  // namespace vanta::script

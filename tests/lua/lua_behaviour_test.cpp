@@ -1,0 +1,109 @@
+// Lua behaviour tests: each script of tests/lua/scripts runs as the main script
+// of the real host (VantaLua.Run with every registration), with the harness
+// loaded first. The runner steps frames until the script reports done.
+#include <fstream>
+#include <sstream>
+
+#include "host_world.h"
+#include "platform/lua/lua_binding.h"
+
+namespace vanta::test {
+
+static std::string ReadSource(const std::string& name) {
+    std::ifstream in(std::string(VANTA_SOURCE_DIR) + "/tests/lua/scripts/" + name, std::ios::binary);
+    std::ostringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+namespace {
+
+struct ScriptCase {
+    const char* script;  // file in tests/lua/scripts
+    int maxFrames;
+};
+
+class LuaBehaviour : public HostWorld, public ::testing::WithParamInterface<ScriptCase> {};
+
+TEST_P(LuaBehaviour, Passes) {
+    const ScriptCase& c = GetParam();
+    const std::string module = std::string(c.script).substr(0, std::string(c.script).size() - 4);
+    // The test script and the harness live under the root; "Game" is the package path.
+    WriteFile(root() / "Tests" / "harness.lua", ReadSource("harness.lua"));
+    WriteFile(root() / "Tests" / (module + ".lua"),
+              "dofile('Tests.harness')\n" + ReadSource(c.script));
+    game::VantaLua::set_rootPath(root().string());
+    game::VantaLua::AddPackagePath("Game");
+
+    bool preloaded = false;
+    game::VantaLua::Run("Tests." + module, Action([&] {
+                            lua::LuaState* G = game::VantaLua::G();
+                            G->SetGlobal("TEST_ROOT", root().string());
+                            G->SetGlobal("TEST_RESOURCES", resources().string());
+                            preloaded = true;
+                        }),
+                        nullptr, nullptr, nullptr);
+    ASSERT_TRUE(preloaded);
+    lua::LuaState* G = game::VantaLua::G();
+    int frames = 0;
+    while (frames < c.maxFrames && !G->GetGlobal("TEST_DONE").As<bool>()) {
+        Frames(1);
+        ++frames;
+    }
+    EXPECT_TRUE(G->GetGlobal("TEST_DONE").As<bool>()) << c.script << " did not finish in " << c.maxFrames << " frames";
+    for (const std::string& f : G->GetGlobal("TEST_FAILURES").As<std::vector<std::string>>()) ADD_FAILURE() << f;
+
+    std::vector<std::string> expected = G->GetGlobal("TEST_EXPECTED_ERRORS").As<std::vector<std::string>>();
+    std::vector<std::string> errors = Failures();
+    for (const std::string& part : expected) {
+        auto it = std::find_if(errors.begin(), errors.end(), [&](const std::string& e) { return e.find(part) != std::string::npos; });
+        if (it == errors.end()) {
+            ADD_FAILURE() << "expected a logged error containing '" << part << "'";
+        } else {
+            errors.erase(it);
+        }
+    }
+    for (const std::string& e : errors) ADD_FAILURE() << "unexpected logged error: " << e;
+}
+
+INSTANTIATE_TEST_SUITE_P(Scripts, LuaBehaviour,
+                         ::testing::Values(ScriptCase{"loader_order.lua", 5}, ScriptCase{"import_wrap.lua", 5},
+                                           ScriptCase{"reload_chunk.lua", 10}, ScriptCase{"scheduler.lua", 20},
+                                           ScriptCase{"callback_error.lua", 10}, ScriptCase{"list_int.lua", 5},
+                                           ScriptCase{"general_classes.lua", 5}, ScriptCase{"surface.lua", 5},
+                                           ScriptCase{"routines.lua", 20}),
+                         [](const ::testing::TestParamInfo<ScriptCase>& i) {
+                             std::string n = i.param.script;
+                             return n.substr(0, n.size() - 4);
+                         });
+
+}  // namespace
+}  // namespace vanta::test
+
+namespace vanta::test {
+namespace {
+
+class SecondRun : public HostWorld {};
+
+TEST_F(SecondRun, RunsTheMainScriptAgainAtOnce) {
+    WriteFile(root() / "Tests" / "harness.lua", ReadSource("harness.lua"));
+    WriteFile(root() / "Tests" / "second_run.lua", "dofile('Tests.harness')\n" + ReadSource("second_run.lua"));
+    game::VantaLua::set_rootPath(root().string());
+    game::VantaLua::Run("Tests.second_run", nullptr, nullptr, nullptr, nullptr);
+    Frames(3);
+    lua::LuaState* G = game::VantaLua::G();
+    ASSERT_NE(G, nullptr);
+    ASSERT_EQ(G->GetGlobal("RUNS").As<int>(), 1);
+    std::vector<std::string> order;
+    game::VantaLua::Run("Tests.second_run", Action([&] { order.push_back("preload"); }),
+                        ActionOf<int>([&](int p) { order.push_back(std::to_string(p)); }),
+                        Action([&] { order.push_back("prerun"); }), Action([&] { order.push_back("postrun"); }));
+    EXPECT_EQ(order, (std::vector<std::string>{"preload", "100", "prerun", "postrun"})) << "all at once, in order";
+    EXPECT_EQ(game::VantaLua::G(), G);
+    EXPECT_EQ(G->GetGlobal("RUNS").As<int>(), 2);
+    for (const std::string& f : G->GetGlobal("TEST_FAILURES").As<std::vector<std::string>>()) ADD_FAILURE() << f;
+    EXPECT_TRUE(Failures().empty());
+}
+
+}  // namespace
+}  // namespace vanta::test

@@ -1,0 +1,22 @@
+-- import copies a namespace into the globals, even under a strict _G, and a
+-- failing import is swallowed with _G's metatable restored.
+local strict = {
+    __newindex = function(_, k) error("assignment to undeclared global " .. tostring(k), 2) end,
+    __index = function(_, k) error("undeclared global " .. tostring(k), 2) end,
+}
+setmetatable(_G, strict)
+check(error_of(function() NotDeclared = 1 end) ~= nil, "the strict _G refuses new globals")
+
+import("Vanta")
+eq(rawget(_G, "Scheduler"), Vanta.Scheduler, "import('Vanta') makes Scheduler a global")
+eq(rawget(_G, "TimeHelper"), Vanta.TimeHelper, "and TimeHelper")
+eq(getmetatable(_G), strict, "the metatable is back after import")
+
+eq(error_of(import, "No.Such.Namespace"), nil, "a failing import raises nothing")
+eq(getmetatable(_G), strict, "the metatable is back after a failed import")
+
+import("Vanta.External")
+eq(rawget(_G, "VantaSDK"), Vanta.External.VantaSDK, "nested namespaces import too")
+
+setmetatable(_G, nil)
+done()

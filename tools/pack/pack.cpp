@@ -1,0 +1,934 @@
+#include "pack.h"
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <optional>
+#include <set>
+#include <span>
+#include <unordered_map>
+
+#include "platform/core/math.h"
+#include "platform/engine/assets_manifest.h"
+#include "platform/engine/audio_clip.h"
+#include "platform/engine/bundle_codecs.h"
+#include "platform/engine/bundle_format.h"
+#include "platform/engine/object_tree.h"
+#include "platform/engine/texture2d.h"
+#include "vanta/assets/asset_list.h"
+#include "vanta/data/json.h"
+
+namespace vanta::pack {
+
+namespace fs = std::filesystem;
+using engine::StoredRef;
+using engine::StoredTree;
+using engine::StoredValue;
+using Bytes = std::vector<std::uint8_t>;
+
+namespace {
+
+constexpr const char* kIndexName = "VantaAssetIndex.awb";
+constexpr const char* kPackagedList = "PxPkgAssets.dat";
+constexpr const char* kHotUpdateList = "VantaHotUpdate.list";
+
+bool EndsWith(std::string_view s, std::string_view suffix) {
+    return s.size() >= suffix.size() && s.compare(s.size() - suffix.size(), suffix.size(), suffix) == 0;
+}
+
+std::string Lower(std::string_view s) {
+    std::string out(s);
+    for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return out;
+}
+
+std::string Stem(std::string_view path) {
+    auto slash = path.find_last_of('/');
+    std::string_view file = slash == std::string_view::npos ? path : path.substr(slash + 1);
+    auto dot = file.rfind('.');
+    return std::string(dot == std::string_view::npos || dot == 0 ? file : file.substr(0, dot));
+}
+
+Bytes ReadFile(const fs::path& p, const std::string& shown) {
+    std::error_code ec;
+    if (!fs::is_regular_file(p, ec)) throw PackError(shown + ": the file does not exist.");
+    std::ifstream in(p, std::ios::binary);
+    Bytes b((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (!in && !in.eof()) throw PackError(shown + ": the file cannot be read.");
+    return b;
+}
+
+JsonValue ParseJson(const Bytes& bytes, const std::string& shown) {
+    std::string syntax;
+    std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
+    JsonValue v;
+    try {
+        v = JSON::Parse(text, &syntax);
+    } catch (const std::exception& e) {
+        throw PackError(shown + ": " + e.what());
+    }
+    if (!syntax.empty()) throw PackError(shown + ": JSON syntax error: " + syntax);
+    return v;
+}
+
+// ---- JSON helpers ----
+
+// The items of an array; none for anything else (checked by the caller).
+std::span<const JsonValue> Items(const JsonValue& v) { return v.IsArray() ? v.items() : std::span<const JsonValue>(); }
+
+struct Json {
+    const JsonValue& v;
+    const std::string& where;
+
+    [[noreturn]] void Fail(const std::string& why) const { throw PackError(where + ": " + why); }
+    std::string Str(std::string_view key, std::string def = {}) const {
+        const JsonValue* m = v.Find(key);
+        if (!m || m->IsNull()) return def;
+        if (!m->IsString()) Fail("\"" + std::string(key) + "\" must be a string");
+        return std::string(m->AsString());
+    }
+    bool Bool(std::string_view key, bool def) const {
+        const JsonValue* m = v.Find(key);
+        if (!m || m->IsNull()) return def;
+        if (!m->IsBoolean()) Fail("\"" + std::string(key) + "\" must be true or false");
+        return m->AsBoolean();
+    }
+    double Num(std::string_view key, double def) const {
+        const JsonValue* m = v.Find(key);
+        if (!m || m->IsNull()) return def;
+        if (!m->IsNumber()) Fail("\"" + std::string(key) + "\" must be a number");
+        return m->AsDouble();
+    }
+    std::vector<float> Floats(std::string_view key, std::size_t n, std::vector<float> def) const {
+        const JsonValue* m = v.Find(key);
+        if (!m || m->IsNull()) return def;
+        return FloatsOf(*m, n, "\"" + std::string(key) + "\"");
+    }
+    std::vector<float> FloatsOf(const JsonValue& a, std::size_t n, const std::string& what) const {
+        if (!a.IsArray() || (n && a.size() != n)) Fail(what + " must be a list of " + std::to_string(n) + " numbers");
+        std::vector<float> out;
+        for (const JsonValue& x : a.items()) {
+            if (!x.IsNumber()) Fail(what + " must hold numbers only");
+            out.push_back(static_cast<float>(x.AsDouble()));
+        }
+        return out;
+    }
+    std::vector<std::string> Strings(std::string_view key) const {
+        std::vector<std::string> out;
+        const JsonValue* m = v.Find(key);
+        if (!m || m->IsNull()) return out;
+        if (!m->IsArray()) Fail("\"" + std::string(key) + "\" must be a list of strings");
+        for (const JsonValue& x : m->items()) {
+            if (!x.IsString()) Fail("\"" + std::string(key) + "\" must be a list of strings");
+            out.emplace_back(x.AsString());
+        }
+        return out;
+    }
+};
+
+// ---- the manifest ----
+
+enum class Kind { Template, Scene, Material, Mesh, Shader, Texture, Font, Audio, Text };
+
+struct FileSpec {
+    std::string path;   // source-relative, as the manifest names it
+    JsonValue options;  // the entry's object form (or null)
+    Kind kind = Kind::Text;
+    std::string entry;  // the object name inside the bundle
+    std::string primaryType;
+};
+
+struct BundleSpec {
+    std::string name;
+    std::vector<FileSpec> files;
+    std::vector<std::string> depends;
+    bool copy = false;
+};
+
+struct LooseSpec {
+    std::string path;
+    bool copy = false;
+};
+
+struct ManifestSpec {
+    std::vector<std::string> roots;
+    std::vector<BundleSpec> bundles;
+    std::vector<LooseSpec> loose;
+    bool indexCopy = false;
+};
+
+void CheckListName(const std::string& name, const std::string& where) {
+    if (!IsContainedAssetPath(name)) throw PackError(where + ": '" + name + "' must be a relative path inside the package.");
+    if (name.find_first_of(",\n\r\t") != std::string::npos)
+        throw PackError(where + ": '" + name + "' must not contain commas, tabs or line breaks.");
+}
+
+Kind KindOf(const std::string& path, const std::string& forced, const std::string& where) {
+    if (!forced.empty()) {
+        static const std::map<std::string, Kind> byType = {
+            {"SceneObject", Kind::Template}, {"SceneAsset", Kind::Scene}, {"Material", Kind::Material},
+            {"Mesh", Kind::Mesh},           {"Shader", Kind::Shader},    {"Texture2D", Kind::Texture},
+            {"Font", Kind::Font},           {"AudioClip", Kind::Audio},  {"TextAsset", Kind::Text}};
+        auto it = byType.find(forced);
+        if (it == byType.end()) throw PackError(where + ": unknown type \"" + forced + "\" for '" + path + "'.");
+        return it->second;
+    }
+    std::string p = Lower(path);
+    if (EndsWith(p, ".template.json")) return Kind::Template;
+    if (EndsWith(p, ".kiln.json")) return Kind::Scene;
+    if (EndsWith(p, ".mat.json")) return Kind::Material;
+    if (EndsWith(p, ".mesh.json")) return Kind::Mesh;
+    if (EndsWith(p, ".shader.json") || EndsWith(p, ".shader")) return Kind::Shader;
+    if (EndsWith(p, ".png")) return Kind::Texture;
+    if (EndsWith(p, ".ttf") || EndsWith(p, ".otf")) return Kind::Font;
+    if (EndsWith(p, ".wav") || EndsWith(p, ".ogg") || EndsWith(p, ".mp3")) return Kind::Audio;
+    return Kind::Text;
+}
+
+// The compiled object's name: JSON sources lose their ".json".
+std::string EntryName(const std::string& path, Kind kind) {
+    bool json = kind == Kind::Template || kind == Kind::Scene || kind == Kind::Material || kind == Kind::Mesh ||
+                (kind == Kind::Shader && EndsWith(Lower(path), ".json"));
+    return json && EndsWith(Lower(path), ".json") ? path.substr(0, path.size() - 5) : path;
+}
+
+const char* PrimaryType(Kind k) {
+    switch (k) {
+        case Kind::Template: return "SceneObject";
+        case Kind::Scene: return "SceneAsset";
+        case Kind::Material: return "Material";
+        case Kind::Mesh: return "Mesh";
+        case Kind::Shader: return "Shader";
+        case Kind::Texture: return "Sprite";
+        case Kind::Font: return "Font";
+        case Kind::Audio: return "AudioClip";
+        case Kind::Text: return "TextAsset";
+    }
+    return "Object";
+}
+
+ManifestSpec ReadManifest(const JsonValue& root, const std::string& where, std::vector<std::string>& warnings) {
+    if (!root.IsObject()) throw PackError(where + ": the manifest must be a JSON object.");
+    Json j{root, where};
+    ManifestSpec m;
+    m.roots = j.Strings("roots");
+    for (auto& r : m.roots)
+        if (r.empty() || r.front() == '/' || r.back() != '/' || !IsContainedAssetPath(r.substr(0, r.size() - 1)))
+            throw PackError(where + ": root '" + r + "' must be a relative folder ending with '/'.");
+    for (const auto& mem : root.members())
+        if (mem.name() != "roots" && mem.name() != "bundles" && mem.name() != "loose" && mem.name() != "index")
+            warnings.push_back(where + ": unknown key \"" + std::string(mem.name()) + "\" ignored.");
+    const JsonValue& bundles = root["bundles"];
+    if (!bundles.IsArray()) throw PackError(where + ": \"bundles\" must be a list.");
+    std::set<std::string> names, files;
+    for (std::size_t i = 0; i < bundles.size(); ++i) {
+        const std::string bw = where + ": bundle " + std::to_string(i + 1);
+        const JsonValue& b = bundles[i];
+        if (!b.IsObject()) throw PackError(bw + " must be an object.");
+        Json bj{b, bw};
+        BundleSpec spec;
+        spec.name = bj.Str("name");
+        if (spec.name.empty()) throw PackError(bw + " has no \"name\".");
+        CheckListName(spec.name, bw);
+        if (spec.name == kIndexName || spec.name == kPackagedList)
+            throw PackError(bw + ": the name '" + spec.name + "' belongs to the index.");
+        if (!names.insert(spec.name).second) throw PackError(bw + ": the bundle '" + spec.name + "' is listed twice.");
+        spec.depends = bj.Strings("depends");
+        spec.copy = bj.Bool("copy", false);
+        const JsonValue& fl = b["files"];
+        if (!fl.IsArray()) throw PackError(bw + " ('" + spec.name + "'): \"files\" must be a list.");
+        for (const JsonValue& f : fl.items()) {
+            FileSpec fs;
+            if (f.IsString()) {
+                fs.path = std::string(f.AsString());
+            } else if (f.IsObject()) {
+                fs.path = Json{f, bw}.Str("path");
+                fs.options = f;
+            } else {
+                throw PackError(bw + " ('" + spec.name + "'): a file is a path or an object with \"path\".");
+            }
+            if (!IsContainedAssetPath(fs.path))
+                throw PackError(bw + ": '" + fs.path + "' must be a relative path inside the source folder.");
+            if (!files.insert(fs.path).second) throw PackError(bw + ": '" + fs.path + "' is in more than one bundle.");
+            std::string forced = fs.options.IsObject() ? Json{fs.options, bw}.Str("type") : std::string();
+            fs.kind = KindOf(fs.path, forced, bw);
+            fs.entry = EntryName(fs.path, fs.kind);
+            fs.primaryType = PrimaryType(fs.kind);
+            spec.files.push_back(std::move(fs));
+        }
+        m.bundles.push_back(std::move(spec));
+    }
+    for (const auto& b : m.bundles)
+        for (const auto& d : b.depends)
+            if (!names.count(d)) throw PackError(where + ": bundle '" + b.name + "' depends on '" + d + "', which is not listed.");
+    const JsonValue& loose = root["loose"];
+    if (!loose.IsNull() && !loose.IsArray()) throw PackError(where + ": \"loose\" must be a list.");
+    for (const JsonValue& l : Items(loose)) {
+        LooseSpec ls;
+        if (l.IsString()) {
+            ls.path = std::string(l.AsString());
+        } else if (l.IsObject()) {
+            Json lj{l, where};
+            ls.path = lj.Str("path");
+            ls.copy = lj.Bool("copy", false);
+        } else {
+            throw PackError(where + ": a loose file is a path or an object with \"path\".");
+        }
+        CheckListName(ls.path, where + ": loose file");
+        if (names.count(ls.path) || ls.path == kIndexName || ls.path == kPackagedList)
+            throw PackError(where + ": the loose file '" + ls.path + "' has the name of a bundle or of the index.");
+        m.loose.push_back(std::move(ls));
+    }
+    if (const JsonValue* idx = root.Find("index"); idx && idx->IsObject()) m.indexCopy = Json{*idx, where}.Bool("copy", false);
+    return m;
+}
+
+// ---- compiling ----
+
+struct Located {
+    std::size_t bundle;
+    std::string entry;
+    std::string type;
+};
+
+class Packer {
+public:
+    Packer(const Options& o, ManifestSpec m, std::vector<std::string>& warnings)
+        : m_Opt(o), m_Man(std::move(m)), m_Warnings(warnings) {}
+
+    void Index() {
+        for (std::size_t b = 0; b < m_Man.bundles.size(); ++b) {
+            for (const FileSpec& f : m_Man.bundles[b].files) {
+                Located loc{b, f.entry, f.primaryType};
+                m_Where[f.path] = loc;
+                m_Where[f.entry] = loc;
+            }
+        }
+        for (std::size_t b = 0; b < m_Man.bundles.size(); ++b)
+            for (const FileSpec& f : m_Man.bundles[b].files)
+                if (f.kind == Kind::Shader) m_ShaderFiles.push_back({b, f.path});
+    }
+
+    // Shader names need the shader files read first.
+    void ReadShaders() {
+        for (auto& [b, path] : m_ShaderFiles) {
+            const FileSpec& f = Find(b, path);
+            std::string name = ShaderName(f);
+            if (m_Shaders.count(name))
+                m_Warnings.push_back(path + ": shader '" + name + "' is defined more than once; the first is used.");
+            else
+                m_Shaders[name] = Located{b, f.entry, "Shader"};
+        }
+    }
+
+    std::vector<engine::BundleWriter> Compile() {
+        std::vector<engine::BundleWriter> out;
+        for (std::size_t b = 0; b < m_Man.bundles.size(); ++b) {
+            m_Current = b;
+            engine::BundleWriter w(m_Man.bundles[b].name);
+            for (const FileSpec& f : m_Man.bundles[b].files) Add(w, f);
+            out.push_back(std::move(w));
+        }
+        // Dependencies last: references found while compiling add to them.
+        for (std::size_t b = 0; b < m_Man.bundles.size(); ++b)
+            for (const auto& d : m_Man.bundles[b].depends) out[b].AddDependency(d);
+        return out;
+    }
+
+    engine::codec::ManifestDesc IndexDesc() const {
+        engine::codec::ManifestDesc d;
+        d.directories = m_Man.roots;
+        std::map<std::string, std::int32_t> number;
+        for (std::size_t b = 0; b < m_Man.bundles.size(); ++b) number[m_Man.bundles[b].name] = static_cast<std::int32_t>(b);
+        std::map<std::string, std::string> seen;
+        for (const BundleSpec& bs : m_Man.bundles) {
+            engine::AssetsManifest::Bundle b;
+            b.name = bs.name;
+            for (const auto& dep : bs.depends) b.depends.push_back(number.at(dep));
+            for (const FileSpec& f : bs.files) {
+                engine::AssetsManifest::Asset a;
+                a.path = f.entry;
+                for (std::size_t r = 0; r < m_Man.roots.size(); ++r) {
+                    const std::string& root = m_Man.roots[r];
+                    if (f.entry.size() > root.size() && f.entry.compare(0, root.size(), root) == 0) {
+                        a.path = f.entry.substr(root.size());
+                        a.index = static_cast<std::int32_t>(r + 1);
+                        break;
+                    }
+                }
+                auto [it, fresh] = seen.emplace(a.path, bs.name);
+                if (!fresh && it->second != bs.name)
+                    m_Warnings.push_back("asset path '" + a.path + "' is in bundles '" + it->second + "' and '" + bs.name +
+                                         "'; the later bundle wins.");
+                b.assets.push_back(std::move(a));
+                if (f.kind == Kind::Scene) b.scenes.push_back(SceneName(f));
+            }
+            d.bundles.push_back(std::move(b));
+        }
+        for (auto& b : d.bundles)
+            for (std::int32_t dep : b.depends) d.bundles[static_cast<std::size_t>(dep)].dependents += 1;
+        return d;
+    }
+
+    ManifestSpec& manifest() { return m_Man; }
+
+private:
+    const FileSpec& Find(std::size_t b, const std::string& path) const {
+        for (const FileSpec& f : m_Man.bundles[b].files)
+            if (f.path == path) return f;
+        throw PackError(path + ": not in the manifest.");
+    }
+
+    fs::path Source(const std::string& rel) const { return fs::path(m_Opt.source) / rel; }
+    Bytes Read(const FileSpec& f) const { return ReadFile(Source(f.path), f.path); }
+    JsonValue ReadJson(const FileSpec& f) const { return ParseJson(Read(f), f.path); }
+
+    std::string ShaderName(const FileSpec& f) const {
+        if (EndsWith(Lower(f.path), ".json")) {
+            JsonValue v = ReadJson(f);
+            if (!v.IsObject()) throw PackError(f.path + ": a shader description is an object with \"name\".");
+            std::string n = Json{v, f.path}.Str("name");
+            if (n.empty()) throw PackError(f.path + ": the shader has no \"name\".");
+            return n;
+        }
+        Bytes b = Read(f);
+        std::string text(b.begin(), b.end());
+        auto at = text.find("Shader");
+        auto q1 = at == std::string::npos ? at : text.find('"', at);
+        auto q2 = q1 == std::string::npos ? q1 : text.find('"', q1 + 1);
+        if (q2 == std::string::npos || q2 == q1 + 1) throw PackError(f.path + ": no 'Shader \"Name\"' line found.");
+        return text.substr(q1 + 1, q2 - q1 - 1);
+    }
+
+    std::string SceneName(const FileSpec& f) const {
+        if (f.options.IsObject())
+            if (std::string n = Json{f.options, f.path}.Str("sceneName"); !n.empty()) return n;
+        return Stem(f.entry);
+    }
+
+    void Depend(std::size_t target, const std::string& context) {
+        if (target == m_Current) return;
+        auto& deps = m_Man.bundles[m_Current].depends;
+        const std::string& name = m_Man.bundles[target].name;
+        if (std::find(deps.begin(), deps.end(), name) == deps.end()) {
+            deps.push_back(name);
+            m_Warnings.push_back(context + ": bundle '" + m_Man.bundles[m_Current].name + "' now depends on '" + name +
+                                 "', which holds what it refers to.");
+        }
+    }
+
+    StoredRef AssetRef(const std::string& path, std::string type, const std::string& context) {
+        auto it = m_Where.find(path);
+        if (it == m_Where.end()) throw PackError(context + ": '" + path + "' is in no bundle of the manifest.");
+        Depend(it->second.bundle, context);
+        StoredRef r;
+        r.kind = StoredRef::Kind::Asset;
+        r.bundle = it->second.bundle == m_Current ? std::string() : m_Man.bundles[it->second.bundle].name;
+        r.name = it->second.entry;
+        r.type = type.empty() ? it->second.type : std::move(type);
+        return r;
+    }
+
+    StoredRef ShaderRef(const std::string& name, const std::string& context) {
+        StoredRef r;
+        auto it = m_Shaders.find(name);
+        if (it == m_Shaders.end()) {
+            r.kind = StoredRef::Kind::Shader;  // a built-in shader, found by name
+            r.name = name;
+            return r;
+        }
+        Depend(it->second.bundle, context);
+        r.kind = StoredRef::Kind::Asset;
+        r.bundle = it->second.bundle == m_Current ? std::string() : m_Man.bundles[it->second.bundle].name;
+        r.name = it->second.entry;
+        r.type = "Shader";
+        return r;
+    }
+
+    // {"asset": path, "type": t} | {"resource": path, "type": t} | {"shader": name} | a path string.
+    StoredRef ObjectRef(const JsonValue& v, const std::string& context, const std::string& defaultType = {}) {
+        if (v.IsString()) return AssetRef(std::string(v.AsString()), defaultType, context);
+        if (!v.IsObject()) throw PackError(context + ": a reference is a path or an object with \"asset\", \"resource\" or \"shader\".");
+        Json j{v, context};
+        if (v.Contains("asset")) return AssetRef(j.Str("asset"), j.Str("type", defaultType), context);
+        if (v.Contains("resource")) {
+            StoredRef r;
+            r.kind = StoredRef::Kind::Resource;
+            r.name = j.Str("resource");
+            r.type = j.Str("type", defaultType);
+            return r;
+        }
+        if (v.Contains("shader")) return ShaderRef(j.Str("shader"), context);
+        throw PackError(context + ": a reference names \"asset\", \"resource\", \"shader\" or (in templates) \"ref\".");
+    }
+
+    void Add(engine::BundleWriter& w, const FileSpec& f) {
+        using namespace engine::codec;
+        switch (f.kind) {
+            case Kind::Text: w.Add(f.entry, "TextAsset", Encode(TextDesc{Read(f)})); break;
+            case Kind::Texture: AddTexture(w, f); break;
+            case Kind::Font: {
+                FontDesc d;
+                d.name = Stem(f.entry);
+                d.data = Read(f);
+                if (d.data.empty()) throw PackError(f.path + ": the font file is empty.");
+                if (f.options.IsObject()) d.fontNames = Json{f.options, f.path}.Strings("fontNames");
+                w.Add(f.entry, "Font", Encode(d));
+                break;
+            }
+            case Kind::Audio: AddAudio(w, f); break;
+            case Kind::Shader: w.Add(f.entry, "Shader", Encode(ShaderDesc{ShaderName(f)})); break;
+            case Kind::Material: w.Add(f.entry, "Material", Encode(MaterialOf(f))); break;
+            case Kind::Mesh: w.Add(f.entry, "Mesh", Encode(MeshOf(f))); break;
+            case Kind::Template: {
+                JsonValue v = ReadJson(f);
+                StoredTree tree;
+                BuildTree(v, f, tree);
+                w.Add(f.entry, "SceneObject", engine::EncodeTree(tree));
+                break;
+            }
+            case Kind::Scene: {
+                JsonValue v = ReadJson(f);
+                if (!v.IsObject()) throw PackError(f.path + ": a scene is an object with \"roots\".");
+                SceneDesc d;
+                d.sceneName = Json{v, f.path}.Str("name", SceneName(f));
+                const JsonValue& roots = v["roots"];
+                if (!roots.IsNull() && !roots.IsArray()) throw PackError(f.path + ": \"roots\" must be a list.");
+                for (const JsonValue& r : Items(roots)) BuildTree(r, f, d.tree);
+                w.Add(f.entry, "SceneAsset", Encode(d));
+                break;
+            }
+        }
+    }
+
+    void AddTexture(engine::BundleWriter& w, const FileSpec& f) {
+        using namespace engine::codec;
+        TextureDesc t;
+        t.png = Read(f);
+        engine::PngImage img;
+        try {
+            img = engine::DecodePNG(t.png);
+        } catch (const std::exception& e) {
+            throw PackError(f.path + ": " + e.what());
+        }
+        const JsonValue none;
+        const JsonValue& opt = f.options.IsObject() ? f.options : none;
+        if (opt.IsObject()) {
+            std::string filter = Json{opt, f.path}.Str("filter", "Bilinear");
+            std::string wrap = Json{opt, f.path}.Str("wrap", "Clamp");
+            static const std::map<std::string, engine::FilterMode> filters = {
+                {"Point", engine::FilterMode::Point}, {"Bilinear", engine::FilterMode::Bilinear}, {"Trilinear", engine::FilterMode::Trilinear}};
+            static const std::map<std::string, engine::TextureWrapMode> wraps = {
+                {"Repeat", engine::TextureWrapMode::Repeat}, {"Clamp", engine::TextureWrapMode::Clamp}, {"Mirror", engine::TextureWrapMode::Mirror}};
+            if (!filters.count(filter) || !wraps.count(wrap)) throw PackError(f.path + ": unknown filter or wrap mode.");
+            t.filter = filters.at(filter);
+            t.wrap = wraps.at(wrap);
+        }
+        w.Add(f.entry, "Texture2D", Encode(t));
+        const JsonValue* sp = opt.IsObject() ? opt.Find("sprite") : nullptr;
+        if (sp && sp->IsBoolean() && !sp->AsBoolean()) return;  // a texture only
+        SpriteDesc s;
+        s.texture.kind = StoredRef::Kind::Asset;
+        s.texture.name = f.entry;
+        s.texture.type = "Texture2D";
+        s.rect = Rect(0, 0, static_cast<float>(img.width), static_cast<float>(img.height));
+        if (sp && sp->IsObject()) {
+            Json j{*sp, f.path + " sprite"};
+            auto r = j.Floats("rect", 4, {s.rect.x, s.rect.y, s.rect.width, s.rect.height});
+            s.rect = Rect(r[0], r[1], r[2], r[3]);
+            auto p = j.Floats("pivot", 2, {0.5f, 0.5f});
+            s.pivot = {p[0], p[1]};
+            s.pixelsPerUnit = static_cast<float>(j.Num("pixelsPerUnit", 100));
+            auto b = j.Floats("border", 4, {0, 0, 0, 0});
+            s.border = {b[0], b[1], b[2], b[3]};
+            auto pad = j.Floats("padding", 4, {0, 0, 0, 0});
+            s.padding = {pad[0], pad[1], pad[2], pad[3]};
+        } else if (sp && !sp->IsNull() && !sp->IsBoolean()) {
+            throw PackError(f.path + ": \"sprite\" is false or an object.");
+        }
+        if (s.rect.x < 0 || s.rect.y < 0 || s.rect.width < 0 || s.rect.height < 0 || s.rect.x + s.rect.width > img.width ||
+            s.rect.y + s.rect.height > img.height)
+            throw PackError(f.path + ": the sprite rectangle lies outside the " + std::to_string(img.width) + "x" +
+                            std::to_string(img.height) + " image.");
+        if (!(s.pixelsPerUnit > 0)) throw PackError(f.path + ": pixelsPerUnit must be positive.");
+        w.Add(f.entry, "Sprite", Encode(s));
+    }
+
+    void AddAudio(engine::BundleWriter& w, const FileSpec& f) {
+        engine::codec::AudioClipDesc d;
+        d.name = Stem(f.entry);
+        d.data = Read(f);
+        std::string ext = Lower(fs::path(f.path).extension().string());
+        Json j{f.options, f.path};
+        if (ext == ".wav") {
+            try {
+                d.info = engine::ReadWaveInfo(d.data);
+            } catch (const std::exception& e) {
+                throw PackError(f.path + ": " + e.what());
+            }
+        } else {
+            d.info.format = ext.substr(1);
+            if (!f.options.IsObject() || !f.options.Contains("length"))
+                throw PackError(f.path + ": give the clip's \"length\" (seconds); only WAVE headers are read.");
+            d.info.length = static_cast<float>(j.Num("length", 0));
+            d.info.channels = static_cast<int>(j.Num("channels", 2));
+            d.info.frequency = static_cast<int>(j.Num("frequency", 44100));
+            d.info.samples = static_cast<int>(std::lround(d.info.length * d.info.frequency));
+        }
+        if (f.options.IsObject()) {
+            std::string lt = j.Str("loadType", j.Bool("streaming", false) ? "Streaming" : "DecompressOnLoad");
+            if (lt == "Streaming") d.info.loadType = engine::AudioClipLoadType::Streaming;
+            else if (lt == "CompressedInMemory") d.info.loadType = engine::AudioClipLoadType::CompressedInMemory;
+            else if (lt == "DecompressOnLoad") d.info.loadType = engine::AudioClipLoadType::DecompressOnLoad;
+            else throw PackError(f.path + ": unknown loadType \"" + lt + "\".");
+        }
+        w.Add(f.entry, "AudioClip", engine::codec::Encode(d));
+    }
+
+    engine::codec::MaterialDesc MaterialOf(const FileSpec& f) {
+        JsonValue v = ReadJson(f);
+        if (!v.IsObject()) throw PackError(f.path + ": a material is a JSON object.");
+        Json j{v, f.path};
+        engine::codec::MaterialDesc d;
+        d.name = j.Str("name", Stem(f.entry));
+        std::string shader = j.Str("shader");
+        if (shader.empty()) throw PackError(f.path + ": the material has no \"shader\".");
+        d.shader = ShaderRef(shader, f.path);
+        d.renderQueue = static_cast<std::int32_t>(j.Num("renderQueue", 3000));
+        auto each = [&](const char* key, auto&& fn) {
+            const JsonValue& m = v[key];
+            if (m.IsNull()) return;
+            if (!m.IsObject()) j.Fail(std::string("\"") + key + "\" must be an object");
+            for (const auto& mem : m.members()) fn(std::string(mem.name()), mem.value);
+        };
+        each("floats", [&](std::string k, const JsonValue& x) {
+            if (!x.IsNumber()) j.Fail("float \"" + k + "\" must be a number");
+            d.floats.emplace_back(std::move(k), static_cast<float>(x.AsDouble()));
+        });
+        auto vec4 = [&](std::string k, const JsonValue& x) {
+            auto fl = j.FloatsOf(x, 0, "\"" + k + "\"");
+            if (fl.size() == 3) fl.push_back(1);
+            if (fl.size() != 4) j.Fail("\"" + k + "\" must hold 4 numbers");
+            d.vectors.emplace_back(std::move(k), Vector4(fl[0], fl[1], fl[2], fl[3]));
+        };
+        each("colors", vec4);
+        each("vectors", vec4);
+        each("textures", [&](std::string k, const JsonValue& x) {
+            d.textures.emplace_back(k, x.IsNull() ? StoredRef{} : ObjectRef(x, f.path + " texture " + k, "Texture2D"));
+        });
+        each("vectorArrays", [&](std::string k, const JsonValue& x) {
+            if (!x.IsArray()) j.Fail("vector array \"" + k + "\" must be a list");
+            std::vector<Vector4> arr;
+            for (const JsonValue& e : x.items()) {
+                auto fl = j.FloatsOf(e, 4, "an element of \"" + k + "\"");
+                arr.emplace_back(fl[0], fl[1], fl[2], fl[3]);
+            }
+            d.vectorArrays.emplace_back(std::move(k), std::move(arr));
+        });
+        d.keywords = j.Strings("keywords");
+        return d;
+    }
+
+    engine::codec::MeshDesc MeshOf(const FileSpec& f) {
+        JsonValue v = ReadJson(f);
+        if (!v.IsObject()) throw PackError(f.path + ": a mesh is a JSON object.");
+        Json j{v, f.path};
+        engine::codec::MeshDesc d;
+        d.name = j.Str("name", Stem(f.entry));
+        auto list = [&](const char* key, std::size_t n) {
+            std::vector<std::vector<float>> out;
+            const JsonValue& a = v[key];
+            if (a.IsNull()) return out;
+            if (!a.IsArray()) j.Fail(std::string("\"") + key + "\" must be a list");
+            for (const JsonValue& e : a.items()) out.push_back(j.FloatsOf(e, n, std::string("an element of \"") + key + "\""));
+            return out;
+        };
+        for (auto& p : list("vertices", 3)) d.vertices.emplace_back(p[0], p[1], p[2]);
+        for (auto& p : list("normals", 3)) d.normals.emplace_back(p[0], p[1], p[2]);
+        for (auto& c : list("colors", 4)) {
+            auto b = [](float x) { return static_cast<std::uint8_t>(std::lround(mathf::Clamp01(x) * 255)); };
+            d.colors.emplace_back(b(c[0]), b(c[1]), b(c[2]), b(c[3]));
+        }
+        const char* uvKeys[4] = {"uv", "uv2", "uv3", "uv4"};
+        for (int c = 0; c < 4; ++c)
+            for (auto& p : list(uvKeys[c], 0)) {
+                if (p.size() != 2 && p.size() != 4) j.Fail(std::string("\"") + uvKeys[c] + "\" holds 2 or 4 numbers per vertex");
+                d.uv[c].emplace_back(p[0], p[1], p.size() == 4 ? p[2] : 0.0f, p.size() == 4 ? p[3] : 0.0f);
+            }
+        auto indices = [&](const JsonValue& a, const std::string& what) {
+            std::vector<std::int32_t> out;
+            if (!a.IsArray()) j.Fail(what + " must be a list of vertex numbers");
+            for (const JsonValue& e : a.items()) {
+                if (!e.IsInteger()) j.Fail(what + " must be a list of vertex numbers");
+                std::int64_t i = e.AsInt64();
+                if (i < 0 || i >= static_cast<std::int64_t>(d.vertices.size())) j.Fail(what + " names vertex " + std::to_string(i));
+                out.push_back(static_cast<std::int32_t>(i));
+            }
+            if (out.size() % 3) j.Fail(what + " must hold whole triangles");
+            return out;
+        };
+        if (v.Contains("subMeshes")) {
+            if (!v["subMeshes"].IsArray()) j.Fail("\"subMeshes\" must be a list");
+            for (const JsonValue& sm : Items(v["subMeshes"])) d.subMeshes.push_back(indices(sm, "a sub-mesh"));
+        } else {
+            d.subMeshes.push_back(v.Contains("triangles") ? indices(v["triangles"], "\"triangles\"") : std::vector<std::int32_t>{});
+        }
+        auto check = [&](std::size_t n, const char* what) {
+            if (n && n != d.vertices.size()) j.Fail(std::string(what) + " must have one element per vertex");
+        };
+        check(d.normals.size(), "\"normals\"");
+        check(d.colors.size(), "\"colors\"");
+        for (auto& ch : d.uv) check(ch.size(), "the UV lists");
+        return d;
+    }
+
+    // ---- templates ----
+
+    struct PendingRef {
+        std::size_t node;
+        std::size_t component;
+        std::size_t field;
+        std::string path;
+        std::string component_sel;
+        std::string context;
+    };
+
+    void BuildTree(const JsonValue& root, const FileSpec& f, StoredTree& tree) {
+        std::vector<PendingRef> pending;
+        const std::size_t first = tree.nodes.size();
+        Node(root, f, tree, -1, first == 0 && f.kind == Kind::Template ? Stem(f.entry) : "GameObject", pending);
+        for (const PendingRef& p : pending) {
+            std::size_t target = Resolve(tree, first, p);
+            StoredRef r;
+            r.kind = StoredRef::Kind::Tree;
+            r.node = static_cast<std::uint32_t>(target);
+            r.component = p.component_sel;
+            tree.nodes[p.node].components[p.component].fields[p.field].second = StoredValue::Reference(std::move(r));
+        }
+    }
+
+    std::size_t Resolve(const StoredTree& tree, std::size_t root, const PendingRef& p) const {
+        std::size_t at = root;
+        std::string_view rest = p.path;
+        if (rest == "." ) rest = {};
+        while (!rest.empty()) {
+            auto slash = rest.find('/');
+            std::string_view part = rest.substr(0, slash);
+            rest = slash == std::string_view::npos ? std::string_view() : rest.substr(slash + 1);
+            std::size_t found = SIZE_MAX;
+            for (std::size_t i = at + 1; i < tree.nodes.size(); ++i)
+                if (tree.nodes[i].parent == static_cast<std::int32_t>(at) && tree.nodes[i].name == part) {
+                    found = i;
+                    break;
+                }
+            if (found == SIZE_MAX) throw PackError(p.context + ": \"ref\" '" + p.path + "' names no object of the tree.");
+            at = found;
+        }
+        return at;
+    }
+
+    StoredValue Value(const JsonValue& v, const std::string& context, std::size_t node, std::size_t comp,
+                      std::size_t field, std::vector<PendingRef>& pending) {
+        if (v.IsNull()) return {};
+        if (v.IsBoolean()) return StoredValue::Bool(v.AsBoolean());
+        if (v.IsInteger()) {
+            try {
+                return StoredValue::Int(v.AsInt64());
+            } catch (const std::exception&) {
+                throw PackError(context + ": the number is too large.");
+            }
+        }
+        if (v.IsNumber()) return StoredValue::Float(v.AsDouble());
+        if (v.IsString()) return StoredValue::String(std::string(v.AsString()));
+        if (v.IsArray()) {
+            if (v.size() > 16) throw PackError(context + ": a list holds at most 16 numbers.");
+            return StoredValue::Floats(Json{v, context}.FloatsOf(v, 0, "the list"));
+        }
+        if (v.Contains("ref")) {
+            Json j{v, context};
+            pending.push_back({node, comp, field, j.Str("ref"), j.Str("component"), context});
+            return {};
+        }
+        return StoredValue::Reference(ObjectRef(v, context));
+    }
+
+    void Node(const JsonValue& v, const FileSpec& f, StoredTree& tree, std::int32_t parent, std::string defaultName,
+              std::vector<PendingRef>& pending) {
+        if (!v.IsObject()) throw PackError(f.path + ": an object of the tree must be a JSON object.");
+        Json j{v, f.path};
+        const std::size_t index = tree.nodes.size();
+        tree.nodes.emplace_back();
+        {
+            engine::StoredNode& n = tree.nodes.back();
+            n.name = j.Str("name", std::move(defaultName));
+            n.active = j.Bool("active", true);
+            double layer = j.Num("layer", 0);
+            if (layer < 0 || layer > 31 || layer != std::floor(layer)) j.Fail("\"layer\" must be a whole number from 0 to 31");
+            n.layer = static_cast<std::int32_t>(layer);
+            n.tag = j.Str("tag", "Untagged");
+            n.parent = parent;
+        }
+        const std::string where = f.path + " '" + tree.nodes[index].name + "'";
+        // The transform first.
+        {
+            engine::StoredComponent t;
+            t.type = "Transform";
+            const JsonValue& tv = v["transform"];
+            if (!tv.IsNull()) {
+                if (!tv.IsObject()) throw PackError(where + ": \"transform\" must be an object.");
+                Json tj{tv, where};
+                t.type = tj.Str("type", "Transform");
+                if (tv.Contains("position")) t.fields.emplace_back("localPosition", StoredValue::Floats(tj.Floats("position", 3, {})));
+                if (tv.Contains("euler")) {
+                    auto e = tj.Floats("euler", 3, {});
+                    Quaternion q = Quaternion::Euler(e[0], e[1], e[2]);
+                    t.fields.emplace_back("localRotation", StoredValue::Floats({q.x, q.y, q.z, q.w}));
+                } else if (tv.Contains("rotation")) {
+                    t.fields.emplace_back("localRotation", StoredValue::Floats(tj.Floats("rotation", 4, {})));
+                }
+                if (tv.Contains("scale")) t.fields.emplace_back("localScale", StoredValue::Floats(tj.Floats("scale", 3, {})));
+            }
+            tree.nodes[index].components.push_back(std::move(t));
+            if (tv.IsObject()) Fields(tv["fields"], where + " transform", tree, index, 0, pending);
+        }
+        const JsonValue& comps = v["components"];
+        if (!comps.IsNull() && !comps.IsArray()) throw PackError(where + ": \"components\" must be a list.");
+        for (const JsonValue& c : Items(comps)) {
+            if (!c.IsObject()) throw PackError(where + ": a component is an object with \"type\".");
+            Json cj{c, where};
+            engine::StoredComponent sc;
+            sc.type = cj.Str("type");
+            if (sc.type.empty()) throw PackError(where + ": a component has no \"type\".");
+            if (c.Contains("enabled")) sc.fields.emplace_back("enabled", StoredValue::Bool(cj.Bool("enabled", true)));
+            tree.nodes[index].components.push_back(std::move(sc));
+            std::size_t ci = tree.nodes[index].components.size() - 1;
+            Fields(c["fields"], where + " " + tree.nodes[index].components[ci].type, tree, index, ci, pending);
+        }
+        const JsonValue& kids = v["children"];
+        if (!kids.IsNull() && !kids.IsArray()) throw PackError(where + ": \"children\" must be a list.");
+        for (const JsonValue& k : Items(kids)) Node(k, f, tree, static_cast<std::int32_t>(index), "GameObject", pending);
+    }
+
+    void Fields(const JsonValue& fields, const std::string& where, StoredTree& tree, std::size_t node, std::size_t comp,
+                std::vector<PendingRef>& pending) {
+        if (fields.IsNull()) return;
+        if (!fields.IsObject()) throw PackError(where + ": \"fields\" must be an object.");
+        for (const auto& mem : fields.members()) {
+            auto& list = tree.nodes[node].components[comp].fields;
+            std::string name(mem.name());
+            std::size_t fi = list.size();
+            list.emplace_back(name, StoredValue{});
+            StoredValue v = Value(mem.value, where + "." + name, node, comp, fi, pending);
+            tree.nodes[node].components[comp].fields[fi].second = std::move(v);
+        }
+    }
+
+    const Options& m_Opt;
+    ManifestSpec m_Man;
+    std::vector<std::string>& m_Warnings;
+    std::unordered_map<std::string, Located> m_Where;
+    std::vector<std::pair<std::size_t, std::string>> m_ShaderFiles;
+    std::map<std::string, Located> m_Shaders;
+    std::size_t m_Current = 0;
+};
+
+struct Output {
+    std::string name;  // package-relative
+    Bytes bytes;
+    bool copy = false;
+    std::string version;
+};
+
+}  // namespace
+
+std::string ContentVersion(const std::vector<unsigned char>& bytes) {
+    std::uint64_t h = 1469598103934665603ull;
+    for (unsigned char c : bytes) {
+        h ^= c;
+        h *= 1099511628211ull;
+    }
+    static const char* hex = "0123456789abcdef";
+    std::string out(16, '0');
+    for (int i = 15; i >= 0; --i, h >>= 4) out[static_cast<std::size_t>(i)] = hex[h & 15];
+    return out;
+}
+
+Result Pack(const Options& o) {
+    if (o.source.empty() || o.manifest.empty() || o.out.empty())
+        throw PackError("vanta-pack needs a source folder, a manifest and an output folder.");
+    Result result;
+    ManifestSpec spec = ReadManifest(ParseJson(ReadFile(o.manifest, o.manifest), o.manifest), o.manifest, result.warnings);
+    Packer packer(o, std::move(spec), result.warnings);
+    packer.Index();
+    packer.ReadShaders();
+    std::vector<engine::BundleWriter> bundles = packer.Compile();
+    engine::codec::ManifestDesc index = packer.IndexDesc();
+    try {
+        engine::AssetsManifest::Validate(index.bundles, index.directories);
+    } catch (const std::exception& e) {
+        throw PackError(o.manifest + ": " + e.what());
+    }
+
+    std::vector<Output> outputs;
+    const ManifestSpec& man = packer.manifest();
+    for (std::size_t i = 0; i < bundles.size(); ++i) outputs.push_back({man.bundles[i].name, bundles[i].Finish(), man.bundles[i].copy, {}});
+    for (const LooseSpec& l : man.loose)
+        outputs.push_back({l.path, ReadFile(fs::path(o.source) / l.path, l.path), l.copy, {}});
+    {
+        engine::BundleWriter w(kIndexName);
+        w.Add(kIndexName, "AssetsManifest", engine::codec::Encode(index));
+        outputs.push_back({kIndexName, w.Finish(), man.indexCopy, {}});
+    }
+    std::string list;
+    for (Output& out : outputs) {
+        out.version = ContentVersion(out.bytes);
+        if (!list.empty()) list += '\n';
+        list += out.name + "," + out.version + "," + (out.copy ? "1" : "0");
+    }
+
+    // What goes where, decided before anything is written.
+    std::vector<std::pair<fs::path, const Bytes*>> writes;
+    for (const Output& out : outputs) writes.emplace_back(fs::path(o.out) / out.name, &out.bytes);
+    Bytes listBytes(list.begin(), list.end());
+    writes.emplace_back(fs::path(o.out) / kPackagedList, &listBytes);
+
+    Bytes hotList;
+    if (!o.hotUpdate.empty()) {
+        std::unordered_map<std::string, std::string> baseVersions;
+        if (!o.base.empty()) {
+            Bytes b = ReadFile(o.base, o.base);
+            std::string text(b.begin(), b.end());
+            try {
+                for (const AssetListRecord& r : ParseAssetList(text, 3, o.base)) baseVersions[r.fields[0]] = r.fields[1];
+            } catch (const std::exception& e) {
+                throw PackError(e.what());
+            }
+        }
+        std::string hl;
+        for (const Output& out : outputs) {
+            auto it = baseVersions.find(out.name);
+            std::string path;
+            if (it != baseVersions.end() && it->second == out.version) {
+                path = "/" + out.name;  // unchanged: read from the package
+            } else {
+                path = VersionedName(out.name, out.version);
+                writes.emplace_back(fs::path(o.hotUpdate) / "assets" / path, &out.bytes);
+            }
+            hl += out.name + "\t" + path + "\n";
+        }
+        hotList.assign(hl.begin(), hl.end());
+        writes.emplace_back(fs::path(o.hotUpdate) / kHotUpdateList, &hotList);
+    }
+
+    for (auto& [path, bytes] : writes) {
+        engine::WriteFileAtomically(path.string(), *bytes);
+        result.written.push_back(path.string());
+    }
+    return result;
+}
+
+}  // namespace vanta::pack
