@@ -18,6 +18,7 @@
 #include "platform/engine/resources.h"
 #include "platform/lua/lua_state.h"
 #include "platform/native_sdk/java.h"
+#include "platform/native_sdk/native_sdk.h"
 #include "vanta/app/scheduler.h"
 #include "vanta/app/time_helper.h"
 #include "vanta/app/vanta_helper.h"
@@ -26,6 +27,7 @@
 #include "vanta/locale/locale.h"
 #include "vanta/script/script_binders.h"
 #include "vanta/sdk/vanta_sdk.h"
+#include "vanta/sdk/vanta_sdk_receiver.h"
 #include "vanta/sdk/vanta_sdk_util.h"
 
 namespace vanta::test {
@@ -59,6 +61,7 @@ protected:
         TimeHelper::ResetForTests();
         external::VantaSDK::ResetForTests();
         external::VantaSDKUtil::ResetForTests();
+        native_sdk::NativeSdk::ResetForTests();
         native_sdk::Java::Reset();
         engine::Engine::ResetForTests();
         engine::Log::Reset();
@@ -71,6 +74,8 @@ protected:
         engine::Application::set_packagePath((m_Dir / "package").string());
         engine::PackageResources::Install();
         script::Install();
+        // Where the simulated SDK sends its answers, as the player's first scene has it.
+        external::VantaSDKReceiver::CreateReceiverObject(std::string(native_sdk::kDefaultReceiverName));
     }
     std::filesystem::path root() const { return m_Dir / "scripts"; }
     std::filesystem::path resources() const { return m_Dir / "package" / "Resources"; }

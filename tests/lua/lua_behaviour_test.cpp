@@ -18,6 +18,61 @@ static std::string ReadSource(const std::string& name) {
 
 namespace {
 
+// Test hooks into the simulated SDK, as globals of the test scripts:
+//   sdk_configure(json)  -> true, or false with the error logged
+//   sdk_send(text [, frames]): the native side sends text to the receiver, later
+//   sdk_calls(method)    -> the recorded call texts of one native method
+// C++ work finishes before any Lua error is raised.
+int SdkConfigure(lua_State* L) {
+    std::size_t n = 0;
+    const char* json = luaL_checklstring(L, 1, &n);
+    bool ok = false;
+    try {
+        ok = native_sdk::NativeSdk::LoadConfigText(std::string_view(json, n), "test");
+    } catch (...) {
+    }
+    lua_pushboolean(L, ok ? 1 : 0);
+    return 1;
+}
+
+int SdkSend(lua_State* L) {
+    std::size_t n = 0;
+    const char* text = luaL_checklstring(L, 1, &n);
+    const int frames = static_cast<int>(luaL_optinteger(L, 2, 1));
+    bool ok = true;
+    try {
+        native_sdk::NativeSdk::SendAnswer(std::string(text, n), frames);
+    } catch (...) {
+        ok = false;
+    }
+    if (!ok) return luaL_error(L, "sdk_send failed");
+    return 0;
+}
+
+int SdkCalls(lua_State* L) {
+    const char* member = luaL_checkstring(L, 1);
+    std::vector<std::string> texts;
+    try {
+        for (const native_sdk::CallRecord& c : native_sdk::Java::CallsTo(member)) texts.push_back(c.text);
+    } catch (...) {
+    }
+    lua_createtable(L, static_cast<int>(texts.size()), 0);
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+        lua_pushlstring(L, texts[i].data(), texts[i].size());
+        lua_rawseti(L, -2, static_cast<lua_Integer>(i + 1));
+    }
+    return 1;
+}
+
+void InstallSdkHooks(lua_State* L) {
+    lua_pushcfunction(L, &SdkConfigure);
+    lua_setglobal(L, "sdk_configure");
+    lua_pushcfunction(L, &SdkSend);
+    lua_setglobal(L, "sdk_send");
+    lua_pushcfunction(L, &SdkCalls);
+    lua_setglobal(L, "sdk_calls");
+}
+
 struct ScriptCase {
     const char* script;  // file in tests/lua/scripts
     int maxFrames;
@@ -40,6 +95,7 @@ TEST_P(LuaBehaviour, Passes) {
                             lua::LuaState* G = game::VantaLua::G();
                             G->SetGlobal("TEST_ROOT", root().string());
                             G->SetGlobal("TEST_RESOURCES", resources().string());
+                            InstallSdkHooks(G->L());
                             preloaded = true;
                         }),
                         nullptr, nullptr, nullptr);
@@ -71,7 +127,9 @@ INSTANTIATE_TEST_SUITE_P(Scripts, LuaBehaviour,
                                            ScriptCase{"reload_chunk.lua", 10}, ScriptCase{"scheduler.lua", 20},
                                            ScriptCase{"callback_error.lua", 10}, ScriptCase{"list_int.lua", 5},
                                            ScriptCase{"general_classes.lua", 5}, ScriptCase{"surface.lua", 5},
-                                           ScriptCase{"routines.lua", 20}),
+                                           ScriptCase{"routines.lua", 20},
+                                           ScriptCase{"sdk_login.lua", 30}, ScriptCase{"sdk_messages.lua", 30},
+                                           ScriptCase{"sdk_track_event.lua", 10}, ScriptCase{"locale.lua", 10}),
                          [](const ::testing::TestParamInfo<ScriptCase>& i) {
                              std::string n = i.param.script;
                              return n.substr(0, n.size() - 4);

@@ -172,7 +172,7 @@ Json ParseConfig(std::string_view text, std::vector<std::string>& unknown) {
     Json root;
     try {
         root = Json::parse(text.begin(), text.end());
-    } catch (const Json::parse_error& e) {
+    } catch (const Json::exception& e) {  // syntax errors, and numbers out of range ("1e999")
         std::string what = e.what();
         // "[json.exception.parse_error.101] parse error at line 3, column 5: ..." -> the part after the id
         auto pos = what.find("] ");

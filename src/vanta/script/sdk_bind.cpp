@@ -83,11 +83,12 @@ FormatArg ToFormatArg(lua_State* L, int idx) {
 // caller raises the Lua error.
 int GetTextImpl(lua_State* L) noexcept {
     try {
-        std::size_t n = 0;
-        const char* key = lua_tolstring(L, 1, &n);
-        if (!key || lua_type(L, 1) != LUA_TSTRING)
+        // Checked before lua_tolstring, which turns a number into a string in place.
+        if (lua_type(L, 1) != LUA_TSTRING)
             return lua::detail::RaiseWithWhere(L, "Vanta.Locale.GetText: argument 1 must be string, got " +
                                                       std::string(luaL_typename(L, 1)));
+        std::size_t n = 0;
+        const char* key = lua_tolstring(L, 1, &n);
         const int top = lua_gettop(L);
         std::string text;
         if (top == 1) {

@@ -473,6 +473,7 @@ TEST_F(SimulatedSdkTest, BadConfigurationsAreRefusedWholeAndNamed) {
     };
     const Case cases[] = {
         {"{\"receiver\": ", "is not valid JSON"},
+        {R"({"answerDelayFrames":8e1228})", "is not valid JSON: number overflow"},
         {"[1]", "must hold a JSON object at the top level"},
         {R"({"receiver":"","login":{}})", "\"receiver\" must not be empty"},
         {R"({"answerDelayFrames":0})", "\"answerDelayFrames\" must be a whole number of frames, 1 or more"},
