@@ -61,6 +61,11 @@ using external::VantaSDKUtil;
 using native_sdk::JavaArgs;
 using native_sdk::JavaValue;
 
+int ToStringInLua(lua_State* L) {
+    luaL_tolstring(L, 1, nullptr);
+    return 1;
+}
+
 FormatArg ToFormatArg(lua_State* L, int idx) {
     switch (lua_type(L, idx)) {
         case LUA_TNONE:
@@ -70,9 +75,18 @@ FormatArg ToFormatArg(lua_State* L, int idx) {
             if (lua_isinteger(L, idx)) return FormatArg(static_cast<std::int64_t>(lua_tointeger(L, idx)));
             return FormatArg(static_cast<double>(lua_tonumber(L, idx)));
         default: {
+            // Strings, and the __tostring of objects. A __tostring may raise, so it runs
+            // in a protected call: its error must not unwind the caller's C++ frames.
+            lua_pushcfunction(L, &ToStringInLua);
+            lua_pushvalue(L, idx);
+            if (lua_pcall(L, 1, 1, 0) != LUA_OK) {
+                std::string message = lua_isstring(L, -1) ? lua_tostring(L, -1) : "__tostring failed";
+                lua_pop(L, 1);
+                throw ScriptError(message);
+            }
             std::size_t n = 0;
-            const char* s = luaL_tolstring(L, idx, &n);  // strings, and __tostring of objects
-            std::string text(s, n);
+            const char* s = lua_tolstring(L, -1, &n);
+            std::string text(s ? s : "", n);
             lua_pop(L, 1);
             return FormatArg(std::move(text));
         }

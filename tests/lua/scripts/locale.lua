@@ -39,6 +39,12 @@ eq(Locale.GetText("greet", "Ann", 3, "letters"), "Hi Ann, you have 3 new letters
 eq(Locale.GetText("braces"), "{{0}} and {0,5}|{0,-5}|", "without arguments the text is as stored")
 eq(Locale.GetText("braces", "x"), "{0} and     x|x    |", "doubled braces and alignment")
 eq(Locale.GetText("money", 2.5, 1234567, 255), "2.50 1,234,567 00FF", "numeric formats")
+-- Other values print as tostring shows them; a __tostring that raises is an error of
+-- the call, never an unwind through the host.
+local point = setmetatable({}, { __tostring = function() return "(1, 2)" end })
+eq(Locale.GetText("greet", point, 3, "pens"), "Hi (1, 2), you have 3 new pens", "__tostring of an argument")
+local broken = setmetatable({}, { __tostring = function() error("no text for you") end })
+contains(error_of(Locale.GetText, "greet", broken, 3, "pens"), "no text for you", "a raising __tostring")
 eq(Locale.GetText("missing.key", 1), "missing.key", "a missing key returns the key, unformatted")
 contains(error_of(Locale.GetText, "greet", "Ann"), "GetText", "too few arguments is an error")
 contains(error_of(Locale.GetText, 5), "string", "the key must be a string")
