@@ -7,6 +7,7 @@
 
 #include "platform/engine/bundle.h"
 #include "platform/engine/bundle_codecs.h"
+#include "platform/engine/bundle_format.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/log.h"
 #include "platform/engine/object_tree.h"
@@ -16,13 +17,24 @@
 
 using namespace vanta::engine;
 
+namespace {
+// A frame after each input lets the engine compact what it keeps per frame.
+struct FrameAfterEach {
+    ~FrameAfterEach() { Engine::Step(0); }
+};
+}  // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     static bool quiet = [] {
         Log::set_consoleEnabled(false);
+        // Refusals are logged; a native stack trace per entry would dominate the run.
+        for (LogType t : {LogType::Log, LogType::Warning, LogType::Error, LogType::Assert, LogType::Exception})
+            Log::SetStackTraceLogType(t, false);
         return true;
     }();
     (void)quiet;
     std::vector<std::uint8_t> bytes(data, data + size);
+    FrameAfterEach frame;
 
     // The object bodies on their own, as if a table pointed at these bytes.
     try {
@@ -33,6 +45,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     try {
         codec::DecodeManifest(bytes, "fuzz");
     } catch (const std::exception&) {
+    }
+
+    // The bytes as the body of each kind of stored object, behind a valid table
+    // (so checksums pass and every decoder sees them).
+    static const char* kTypes[] = {"Texture2D", "Sprite",     "Material",   "Shader",        "Mesh",
+                                   "Font",      "AudioClip",  "TextAsset",  "SceneObject",   "SceneAsset",
+                                   "AssetsManifest"};
+    for (const char* type : kTypes) {
+        BundleWriter w("bodies.awb");
+        w.Add("x", type, bytes);
+        if (AssetBundle* one = AssetBundle::LoadFromMemory(w.Finish(), "bodies.awb")) {
+            one->LoadAsset("x", ObjectType::Of<Object>());
+            one->Unload(true);
+        }
     }
 
     AssetBundle* b = AssetBundle::LoadFromMemory(std::move(bytes), "fuzz.awb");

@@ -39,7 +39,11 @@ Shader* Shader::Create(std::string name) {
     std::unique_ptr<Shader> s(new Shader());
     s->set_name(std::move(name));
     Shader* p = Adopt(std::move(s));
-    State().shaders.emplace_back(p);
+    auto& list = State().shaders;
+    // Shaders of unloaded bundles leave dead handles: drop them now and then.
+    if (list.size() >= 64 && list.size() == list.capacity())
+        list.erase(std::remove_if(list.begin(), list.end(), [](const ObjRef<Shader>& h) { return !h; }), list.end());
+    list.emplace_back(p);
     return p;
 }
 

@@ -111,10 +111,16 @@ AssetBundle* AssetBundle::LoadFromFile(const std::string& path) {
         Log::Error("Unable to open archive file: " + path);
         return nullptr;
     }
+    std::uintmax_t size = std::filesystem::file_size(path, ec);
     std::ifstream in(path, std::ios::binary);
     std::vector<std::uint8_t> bytes;
-    if (in) bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    if (!in && !in.eof()) {
+    if (!ec && in) {
+        bytes.resize(static_cast<std::size_t>(size));
+        in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(size));
+        // A file that shrank meanwhile reads short: what was read is checked as it is.
+        bytes.resize(static_cast<std::size_t>(in.gcount()));
+    }
+    if (ec || in.bad()) {
         Log::Error("Unable to read archive file: " + path);
         return nullptr;
     }

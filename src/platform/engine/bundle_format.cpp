@@ -1,7 +1,5 @@
 #include "platform/engine/bundle_format.h"
 
-#include <zlib.h>
-
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
@@ -14,17 +12,71 @@
 
 namespace vanta::engine {
 
-std::uint32_t Crc32(std::span<const std::uint8_t> data) noexcept {
-    uLong crc = crc32(0L, Z_NULL, 0);
-    const std::uint8_t* p = data.data();
-    std::size_t left = data.size();
-    while (left > 0) {
-        auto chunk = static_cast<uInt>(std::min<std::size_t>(left, 1u << 30));
-        crc = crc32(crc, p, chunk);
-        p += chunk;
-        left -= chunk;
+namespace {
+
+// Slicing-by-8 tables for the software path.
+struct Crc32cTables {
+    std::uint32_t t[8][256];
+    Crc32cTables() {
+        for (std::uint32_t i = 0; i < 256; ++i) {
+            std::uint32_t c = i;
+            for (int k = 0; k < 8; ++k) c = c & 1 ? (c >> 1) ^ 0x82F63B78u : c >> 1;
+            t[0][i] = c;
+        }
+        for (std::uint32_t i = 0; i < 256; ++i)
+            for (int s = 1; s < 8; ++s) t[s][i] = (t[s - 1][i] >> 8) ^ t[0][t[s - 1][i] & 0xFF];
     }
-    return static_cast<std::uint32_t>(crc);
+};
+
+std::uint32_t Crc32cSoftware(std::uint32_t crc, const std::uint8_t* p, std::size_t n) noexcept {
+    static const Crc32cTables tables;
+    const auto& t = tables.t;
+    while (n >= 8) {
+        std::uint64_t v;
+        std::memcpy(&v, p, 8);
+        v ^= crc;
+        crc = t[7][v & 0xFF] ^ t[6][(v >> 8) & 0xFF] ^ t[5][(v >> 16) & 0xFF] ^ t[4][(v >> 24) & 0xFF] ^
+              t[3][(v >> 32) & 0xFF] ^ t[2][(v >> 40) & 0xFF] ^ t[1][(v >> 48) & 0xFF] ^ t[0][v >> 56];
+        p += 8;
+        n -= 8;
+    }
+    while (n--) crc = (crc >> 8) ^ t[0][(crc ^ *p++) & 0xFF];
+    return crc;
+}
+
+#if defined(__x86_64__)
+__attribute__((target("sse4.2"))) std::uint32_t Crc32cHardware(std::uint32_t crc, const std::uint8_t* p,
+                                                                 std::size_t n) noexcept {
+    std::uint64_t c = crc;
+    while (n >= 8) {
+        std::uint64_t v;
+        std::memcpy(&v, p, 8);
+        c = __builtin_ia32_crc32di(c, v);
+        p += 8;
+        n -= 8;
+    }
+    auto c32 = static_cast<std::uint32_t>(c);
+    while (n--) c32 = __builtin_ia32_crc32qi(c32, *p++);
+    return c32;
+}
+bool HasCrcInstruction() noexcept {
+    static const bool has = __builtin_cpu_supports("sse4.2");
+    return has;
+}
+#endif
+
+}  // namespace
+
+std::uint32_t Crc32c(std::span<const std::uint8_t> data) noexcept {
+    std::uint32_t crc = 0xFFFFFFFFu;
+#if defined(__x86_64__)
+    if (HasCrcInstruction()) return ~Crc32cHardware(crc, data.data(), data.size());
+#endif
+    return ~Crc32cSoftware(crc, data.data(), data.size());
+}
+
+std::uint32_t Crc32cPortable(std::span<const std::uint8_t> data) noexcept {
+    return ~Crc32cSoftware(0xFFFFFFFFu, data.data(), data.size());
 }
 
 namespace {
@@ -50,7 +102,7 @@ BundleTable ReadBundleTable(std::span<const std::uint8_t> file, const std::strin
     std::uint32_t count = h.U32();
     std::uint64_t tableOffset = h.U64(), tableSize = h.U64(), dataOffset = h.U64(), dataSize = h.U64();
     std::uint32_t tableCrc = h.U32(), headerCrc = h.U32();
-    if (Crc32(file.subspan(0, 52)) != headerCrc) Bad(fileName, "has a damaged header (checksum mismatch)");
+    if (Crc32c(file.subspan(0, 52)) != headerCrc) Bad(fileName, "has a damaged header (checksum mismatch)");
     if (version != BundleTable::kVersion)
         Bad(fileName, "has format version " + std::to_string(version) + "; this runtime reads version " +
                           std::to_string(BundleTable::kVersion));
@@ -67,7 +119,7 @@ BundleTable ReadBundleTable(std::span<const std::uint8_t> file, const std::strin
     if (tableOffset < dataOffset + dataSize && dataOffset < tableOffset + tableSize)
         Bad(fileName, "has overlapping table and data sections");
     auto tableBytes = file.subspan(static_cast<std::size_t>(tableOffset), static_cast<std::size_t>(tableSize));
-    if (Crc32(tableBytes) != tableCrc) Bad(fileName, "has a damaged table (checksum mismatch)");
+    if (Crc32c(tableBytes) != tableCrc) Bad(fileName, "has a damaged table (checksum mismatch)");
 
     BundleTable t;
     t.dataOffset = dataOffset;
@@ -103,7 +155,7 @@ std::span<const std::uint8_t> BundleBody(std::span<const std::uint8_t> file, con
         entry.offset > table.dataSize || entry.size > table.dataSize - entry.offset)
         Bad(fileName, "places object '" + entry.name + "' outside the file");
     auto body = file.subspan(static_cast<std::size_t>(table.dataOffset + entry.offset), static_cast<std::size_t>(entry.size));
-    if (Crc32(body) != entry.crc) Bad(fileName, "has a damaged object '" + entry.name + "' (checksum mismatch)");
+    if (Crc32c(body) != entry.crc) Bad(fileName, "has a damaged object '" + entry.name + "' (checksum mismatch)");
     return body;
 }
 
@@ -124,7 +176,7 @@ void BundleWriter::Add(std::string name, std::string type, std::vector<std::uint
     e.name = std::move(name);
     e.type = std::move(type);
     e.size = body.size();
-    e.crc = Crc32(body);
+    e.crc = Crc32c(body);
     m_Entries.push_back(std::move(e));
     m_Bodies.push_back(std::move(body));
 }
@@ -158,8 +210,8 @@ std::vector<std::uint8_t> BundleWriter::Finish() const {
     out.U64(table.size());
     out.U64(dataOffset);
     out.U64(dataSize);
-    out.U32(Crc32(table.bytes()));
-    out.U32(Crc32(out.bytes()));
+    out.U32(Crc32c(table.bytes()));
+    out.U32(Crc32c(out.bytes()));
     out.bytes().reserve(static_cast<std::size_t>(tableOffset + table.size()));
     for (auto& b : m_Bodies) out.Raw(b.data(), b.size());
     out.Raw(table.bytes().data(), table.size());

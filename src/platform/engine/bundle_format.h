@@ -16,7 +16,7 @@ struct BundleEntry {
     std::string type;         // the object type name ("Texture2D", "SceneObject", ...)
     std::uint64_t offset = 0; // from the start of the data section
     std::uint64_t size = 0;
-    std::uint32_t crc = 0;    // CRC-32 of the body
+    std::uint32_t crc = 0;    // CRC-32C of the body
 };
 
 struct BundleTable {

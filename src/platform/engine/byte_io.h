@@ -119,7 +119,11 @@ private:
     std::string m_What;
 };
 
-// CRC-32 (the zlib polynomial).
-std::uint32_t Crc32(std::span<const std::uint8_t> data) noexcept;
+// CRC-32C (Castagnoli polynomial 0x1EDC6F41, reflected; initial value and final
+// xor 0xFFFFFFFF): "123456789" gives 0xE3069283. Uses the processor's CRC
+// instruction where there is one.
+std::uint32_t Crc32c(std::span<const std::uint8_t> data) noexcept;
+// The table-driven form, used where the processor has no CRC instruction.
+std::uint32_t Crc32cPortable(std::span<const std::uint8_t> data) noexcept;
 
 }  // namespace vanta::engine

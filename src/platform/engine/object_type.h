@@ -51,6 +51,8 @@ public:
     const std::string& name() const noexcept { return m_Name; }
     std::type_index typeIndex() const noexcept { return m_Type; }
     const ObjectType* base() const noexcept { return m_Base; }
+    // The instance test as a plain function; null for component entries (use IsInstance).
+    Matcher matcher() const noexcept { return m_Matcher; }
     // The component type behind a component entry, null for other types.
     const ComponentType* componentType() const noexcept { return m_Component; }
     bool IsInstance(const Object* o) const;

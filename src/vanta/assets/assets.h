@@ -64,7 +64,7 @@ public:
         return AssetType(&engine::ObjectType::Of<T>(), &Matches<T>);
     }
     // A type named at run time (scripts pass classes).
-    static AssetType From(const engine::ObjectType& type) noexcept { return AssetType(&type, nullptr); }
+    static AssetType From(const engine::ObjectType& type) noexcept { return AssetType(&type, type.matcher()); }
 
     std::type_index id() const noexcept { return m_Type->typeIndex(); }
     // Null for types known only at run time; IsInstance always works.

@@ -634,25 +634,28 @@ private:
                                                1e-8,  1e-9,  1e-10, 1e-11, 1e-12, 1e-13, 1e-14, 1e-15,
                                                1e-16, 1e-17, 1e-18, 1e-19, 1e-20, 1e-21, 1e-22};
         const double m = static_cast<double>(acc);
+        // A product within two units in the last place of the exact value (the
+        // division of the exact form is slow). Rounding to a single looks only at the
+        // 29 bits below the single's precision; unless they sit within a few units of
+        // the halfway point, the product and the exact value round alike.
+        const double approx = scale >= 0 ? m * kPow10[scale] : m * kInvPow10[-scale];
+        if (approx > 1.2e-38 && approx < 3.4e38) {
+            std::uint64_t bits;
+            std::memcpy(&bits, &approx, 8);
+            const std::uint64_t low = bits & ((1ull << 29) - 1);
+            if (low - ((1ull << 28) - 8) > 16) {
+                const float f = static_cast<float>(approx);
+                JsonAccess::SetScalar(out, JsonKind::Single, negative ? -f : f);
+                return true;
+            }
+        }
         if (acc <= (1ull << 53)) {
             // Both operands exact: one correctly rounded operation.
             const double d = scale >= 0 ? m * kPow10[scale] : m / kPow10[-scale];
             Store(out, negative ? -d : d);
             return true;
         }
-        const double d = scale >= 0 ? m * kPow10[scale] : m * kInvPow10[-scale];
-        // d is within two units in the last place of the exact value. Rounding to a
-        // single looks only at the 29 bits below the single's precision; unless they
-        // sit within a few units of the halfway point, d and the exact value round
-        // alike.
-        if (!(d > 1.2e-38 && d < 3.4e38)) return false;
-        std::uint64_t bits;
-        std::memcpy(&bits, &d, 8);
-        const std::uint64_t low = bits & ((1ull << 29) - 1);
-        if (low - ((1ull << 28) - 8) <= 16) return false;
-        const float f = static_cast<float>(d);
-        JsonAccess::SetScalar(out, JsonKind::Single, negative ? -f : f);
-        return true;
+        return false;
     }
 
     static void Floating(JsonValue& out, const char* s, const char* e) {

@@ -83,7 +83,7 @@ TEST_F(Bundles, DamagedFilesAreRefusedNamingTheFile) {
         auto b = good;
         std::memcpy(&b[at], &v, 2);
         // keep the header checksum right so the version check itself is reached
-        std::uint32_t crc = Crc32(std::span<const std::uint8_t>(b.data(), 52));
+        std::uint32_t crc = Crc32c(std::span<const std::uint8_t>(b.data(), 52));
         std::memcpy(&b[52], &crc, 4);
         return b;
     };
@@ -456,6 +456,19 @@ TEST_F(Bundles, UnknownObjectTypesAreReportedWhenLoaded) {
     EXPECT_EQ(b->LoadAsset("x.bin", ObjectType::Of<Object>()), nullptr);
     EXPECT_TRUE(Logged(LogType::Error, "type FutureKind, which this runtime cannot read"));
     EXPECT_EQ(b->LoadAsset<TextAsset>("x.bin"), nullptr);
+}
+
+TEST(BundleChecksum, Crc32cKnownAnswers) {
+    std::string longer;
+    for (int r = 0; r < 4; ++r)
+        for (int i = 0; i < 256; ++i) longer.push_back(static_cast<char>(i));
+    longer += "abc";  // not a multiple of 8: the tail path too
+    const std::pair<std::string, std::uint32_t> cases[] = {{"", 0u}, {"123456789", 0xE3069283u}, {longer, 0x084A7877u}};
+    for (const auto& [text, crc] : cases) {
+        std::span<const std::uint8_t> bytes(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
+        EXPECT_EQ(Crc32c(bytes), crc) << text.size();
+        EXPECT_EQ(Crc32cPortable(bytes), crc) << text.size();
+    }
 }
 
 TEST_F(Bundles, WriterRefusesAmbiguousEntries) {

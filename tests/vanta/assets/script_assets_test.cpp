@@ -3,6 +3,7 @@
 #include "../../lua/host_world.h"
 #include "pack.h"
 #include "platform/engine/scene.h"
+#include "platform/engine/scene_object.h"
 
 namespace vanta::test {
 namespace {
@@ -43,6 +44,8 @@ TEST_F(ScriptAssets, TheScriptSurfaceDrivesTheLoader) {
         pool:ReturnObject(a)
         SAME = pool:BorrowObject("UI/Login") == a
         pool:BorrowObjectAsync("UI/Login", function(o) ASYNC_BORROW = o.name end)
+        local doomed = Vanta.SceneObjectPool("doomed", false)
+        doomed:Dispose()
         Vanta.Assets.LoadAssetAsync("UI/Login", "SceneObject", function(o) ASYNC = o and o.name end)
         Vanta.SceneHelper.LoadScene("Scenes/Battle", true, function() SCENE_ACTIVE = true end)
         LOADED = Vanta.SceneHelper.IsSceneLoaded("Battle")
@@ -65,6 +68,10 @@ TEST_F(ScriptAssets, TheScriptSurfaceDrivesTheLoader) {
     EXPECT_TRUE(G->GetGlobal("LOADED").As<bool>());
     EXPECT_TRUE(G->GetGlobal("SCENE_ACTIVE").As<bool>());
     EXPECT_EQ(engine::SceneManager::GetActiveScene()->name(), "Battle");
+    bool doomedLeft = false;
+    for (int i = 0; i < engine::SceneManager::sceneCount(); ++i)
+        for (auto* r : engine::SceneManager::GetSceneAt(i)->GetRootObjects()) doomedLeft |= r->name() == "#GOP#doomed";
+    EXPECT_FALSE(doomedLeft) << "Dispose, inherited from Vanta.Disposable, destroyed the container";
     EXPECT_TRUE(Failures().empty()) << Failures().front();
 }
 

@@ -692,6 +692,14 @@ TEST(JsonNumbers, SinglesRoundLikeTheExactDouble) {
             texts.push_back(t);
         }
     }
+    // Short texts that are exactly halfway between two singles (odd integers just
+    // above 2^24), and short decimals of every magnitude.
+    for (int k = 0; k < 2000; ++k) {
+        const std::uint64_t odd = (1ull << 24) + 2 * std::uint64_t(rng() % 5000000) + 1;
+        texts.push_back(std::to_string(odd) + ".0");
+        texts.push_back(std::to_string(odd / 10) + "." + std::to_string(odd % 10) + "e1");
+        texts.push_back(std::to_string(rng() % 1000000) + "." + std::to_string(rng() % 1000) + "e" + std::to_string(int(rng() % 50) - 25));
+    }
     for (const auto& t : texts) {
         const JsonValue v = JSON::Parse(t);
         const double exact = std::strtod(t.c_str(), nullptr);

@@ -1,0 +1,142 @@
+// The asset loader's hot path and the bundle reader's cost:
+//   BM_CachedLoadAsset      a LoadAsset that the cache answers (ns per call)
+//   BM_LoadBundleObjects    open a 10 MB bundle, decode every object, unload it
+//   BM_ReadFileRaw          read the same file's bytes, nothing else
+// The load benchmark also reports x_raw: its time over the raw read's.
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "pack.h"
+#include "platform/engine/application.h"
+#include "platform/engine/bundle.h"
+#include "platform/engine/bundle_codecs.h"
+#include "platform/engine/bundle_format.h"
+#include "platform/engine/engine.h"
+#include "platform/engine/log.h"
+#include "platform/engine/scene_object.h"
+#include "platform/engine/text_asset.h"
+#include "vanta/assets/assets.h"
+
+namespace fs = std::filesystem;
+using namespace vanta;
+
+namespace {
+
+fs::path TempDir() {
+    static fs::path dir = [] {
+        std::random_device rd;
+        fs::path d = fs::temp_directory_path() / ("vanta-bench-assets-" + std::to_string(rd()));
+        fs::create_directories(d);
+        return d;
+    }();
+    return dir;
+}
+
+void Write(const fs::path& p, const std::string& text) {
+    fs::create_directories(p.parent_path());
+    std::ofstream(p, std::ios::binary) << text;
+}
+
+// A 10 MB bundle: 160 stored objects of 64 KB each.
+const std::string& BigBundle() {
+    static std::string path = [] {
+        engine::BundleWriter w("big.awb");
+        std::mt19937 rng(7);
+        for (int i = 0; i < 160; ++i) {
+            engine::codec::TextDesc t;
+            t.bytes.resize(64 * 1024);
+            for (auto& b : t.bytes) b = static_cast<std::uint8_t>(rng());
+            w.Add("Data/blob" + std::to_string(i) + ".bytes", "TextAsset", engine::codec::Encode(t));
+        }
+        std::string p = (TempDir() / "big.awb").string();
+        w.WriteFile(p);
+        return p;
+    }();
+    return path;
+}
+
+// The whole file in one read.
+std::vector<char> ReadRaw(const std::string& path) {
+    std::vector<char> bytes(static_cast<std::size_t>(fs::file_size(path)));
+    std::ifstream in(path, std::ios::binary);
+    in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    return bytes;
+}
+
+double RawReadSeconds(const std::string& path) {
+    double best = 1e9;
+    for (int i = 0; i < 5; ++i) {
+        auto t0 = std::chrono::steady_clock::now();
+        auto bytes = ReadRaw(path);
+        benchmark::DoNotOptimize(bytes.data());
+        best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
+    }
+    return best;
+}
+
+void BM_ReadFileRaw(benchmark::State& state) {
+    const std::string& path = BigBundle();
+    for (auto _ : state) {
+        auto bytes = ReadRaw(path);
+        benchmark::DoNotOptimize(bytes.data());
+    }
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(fs::file_size(path)));
+}
+
+void BM_LoadBundleObjects(benchmark::State& state) {
+    engine::Log::set_consoleEnabled(false);
+    const std::string& path = BigBundle();
+    double raw = RawReadSeconds(path);
+    double total = 0;
+    for (auto _ : state) {
+        auto t0 = std::chrono::steady_clock::now();
+        engine::AssetBundle* b = engine::AssetBundle::LoadFromFile(path);
+        auto objects = b->LoadAllAssets<engine::TextAsset>();
+        benchmark::DoNotOptimize(objects.data());
+        b->Unload(true);
+        total += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    }
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(fs::file_size(path)));
+    state.counters["x_raw"] = total / static_cast<double>(state.iterations()) / raw;
+}
+
+void BM_CachedLoadAsset(benchmark::State& state) {
+    engine::Log::set_consoleEnabled(false);
+    fs::path root = TempDir() / "game";
+    Write(root / "src/VantaAssets/UI/Login.template.json", R"({"children": [{"name": "Title"}]})");
+    Write(root / "manifest.json", R"({"roots": ["VantaAssets/"], "bundles": [{"name": "ui.awb", "files": ["VantaAssets/UI/Login.template.json"]}]})");
+    pack::Options o;
+    o.source = (root / "src").string();
+    o.manifest = (root / "manifest.json").string();
+    o.out = (root / "package/StaticAssets").string();
+    pack::Pack(o);
+    engine::Application::set_persistentDataPath((root / "persistent").string());
+    engine::Application::set_packagePath((root / "package").string());
+    Assets::Initialize(Assets::ResourceLocation::Local);
+    const AssetType type = AssetType::Of<engine::SceneObject>();
+    if (!Assets::LoadAsset("UI/Login", type)) state.SkipWithError("the template did not load");
+    for (auto _ : state) benchmark::DoNotOptimize(Assets::LoadAsset("UI/Login", type));
+    Assets::ResetForTests();
+}
+
+}  // namespace
+
+BENCHMARK(BM_CachedLoadAsset);
+BENCHMARK(BM_LoadBundleObjects)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadFileRaw)->Unit(benchmark::kMillisecond);
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    std::error_code ec;
+    fs::remove_all(TempDir(), ec);
+    return 0;
+}
