@@ -76,6 +76,12 @@ void ByteArray::CheckCapacity(int size) {
     m_Length = size;
 }
 
+// A write in the middle overwrites in place: the bytes after it stay (patching a
+// length prefix after the body must not cut the body off).
+void ByteArray::GrowForWrite(int end) {
+    if (end > m_Length) CheckCapacity(end);
+}
+
 void ByteArray::Skip(int count) {
     long long p = static_cast<long long>(m_Position) + count;
     m_Position = static_cast<int>(std::clamp<long long>(p, 0, 0x7FFFFFFF));
@@ -152,10 +158,10 @@ void ByteArray::WriteRaw(const void* src, int size) {
     if (m_Buffer && s >= m_Buffer.get() && s < m_Buffer.get() + m_Capacity) {
         // Source inside our own storage: growing or zero-filling may touch it.
         Bytes copy(s, s + size);
-        CheckCapacity(end);
+        GrowForWrite(end);
         std::memcpy(m_Buffer.get() + m_Position, copy.data(), copy.size());
     } else {
-        CheckCapacity(end);
+        GrowForWrite(end);
         std::memmove(m_Buffer.get() + m_Position, s, std::size_t(size));
     }
     m_Position = end;
@@ -163,7 +169,7 @@ void ByteArray::WriteRaw(const void* src, int size) {
 
 void ByteArray::WriteOrdered(const void* src, int width) {
     const int end = AddSize(m_Position, width);
-    CheckCapacity(end);
+    GrowForWrite(end);
     std::uint8_t* dst = m_Buffer.get() + m_Position;
     if (NeedsSwap(m_Endian)) {
         const auto* s = static_cast<const std::uint8_t*>(src);

@@ -1,9 +1,9 @@
 // ByteArray: the random-access twin of ByteStream.
 //
 // It has a settable length and position; reads and writes happen at `position`.
-// A write first makes the array exactly `position + width` long (growing the
-// storage to max(size, 256, 2 x capacity) when needed), so a write in the middle
-// also cuts the length to the end of what it wrote. Bytes that a longer length
+// A write past the end makes the array `position + width` long (growing the
+// storage to max(size, 256, 2 x capacity) when needed); a write in the middle
+// overwrites in place and keeps the bytes after it. Bytes that a longer length
 // uncovers read as 0. Reads, argument checks and byte order are those of ByteStream.
 #pragma once
 
@@ -108,6 +108,7 @@ public:
 private:
     void WriteRaw(const void* src, int size);
     void WriteOrdered(const void* src, int width);
+    void GrowForWrite(int end);
     void RequireAvailable(int size) const;
     void ReadOrdered(void* dst, int width);
 

@@ -371,17 +371,26 @@ TEST(ByteArray, CapacityGrowsToTheLargestOfSize256AndDouble) {
     }
 }
 
-TEST(ByteArray, WritesAtThePositionSetTheLengthToTheirEnd) {
+TEST(ByteArray, WritesInTheMiddleOverwriteAndKeepTheTail) {
     ByteArray a;
     a.WriteLong(0x0807060504030201LL);
     EXPECT_EQ(a.length(), 8);
     a.set_position(2);
     a.WriteShort(0x7F7F);
-    EXPECT_EQ(a.length(), 4);
-    EXPECT_EQ(a.ToArray(), B({1, 2, 0x7F, 0x7F}));
-    // A longer length shows zeros, never the old bytes.
+    EXPECT_EQ(a.length(), 8);
+    EXPECT_EQ(a.ToArray(), B({1, 2, 0x7F, 0x7F, 5, 6, 7, 8}));
+    // Patching a length prefix after the body keeps the body.
+    a.set_position(0);
+    a.WriteUTFBytes("xy");
+    EXPECT_EQ(a.ToArray(), B({'x', 'y', 0x7F, 0x7F, 5, 6, 7, 8}));
+    // A write that runs past the end grows the array to its end.
+    a.set_position(6);
+    a.WriteInt(0);
+    EXPECT_EQ(a.length(), 10);
+    // A shorter length forgets the tail; a longer one shows zeros, never the old bytes.
+    a.set_length(4);
     a.set_length(8);
-    EXPECT_EQ(a.ToArray(), B({1, 2, 0x7F, 0x7F, 0, 0, 0, 0}));
+    EXPECT_EQ(a.ToArray(), B({'x', 'y', 0x7F, 0x7F, 0, 0, 0, 0}));
 }
 
 TEST(ByteArray, PositionAndLengthSetters) {
