@@ -37,6 +37,8 @@ struct InputState {
     double lastTapTime = -1;
     Vector2 lastTapPos;
     int lastTapCount = 0;
+    // Scratch of the input phase, kept so that a frame without input allocates nothing.
+    std::vector<int> keysChanged, fingersChanged;
 };
 
 InputState& S() {
@@ -196,10 +198,14 @@ void Input::BeginFrame(int frame, float) {
         t.touch.phase = TouchPhase::Stationary;
         t.touch.deltaPosition = {};
     }
-    std::vector<int> keysChanged, fingersChanged;
+    std::vector<int>& keysChanged = s.keysChanged;
+    std::vector<int>& fingersChanged = s.fingersChanged;
+    keysChanged.clear();
+    fingersChanged.clear();
     auto& q = s.source.m_Events;
     bool blocked = false;
-    std::deque<InputSource::Timed> later;
+    auto& later = s.source.m_Later;
+    later.clear();
     for (auto& te : q) {
         if (te.frame > frame) {
             later.push_back(te);

@@ -89,6 +89,7 @@ private:
         InputEvent event;
     };
     std::deque<Timed> m_Events;
+    std::deque<Timed> m_Later;  // scratch of the input phase, reused every frame
 };
 
 class Input {

@@ -123,6 +123,7 @@ TEST_F(SchedulerAllocations, TenThousandTimeoutsAllocateNothingOnceWarm) {
         long baseline = framesAlone();
         round(&s, &f);
         EXPECT_EQ(s, 0) << c.what << ": allocations in " << kTasks << " schedule calls";
+        EXPECT_EQ(baseline, 0) << "an engine frame without input allocates nothing";
         EXPECT_EQ(f - baseline, 0) << c.what << ": allocations of the scheduler in the frames that fired them ("
                                    << baseline << " made by the engine itself)";
         EXPECT_GE(fired, kTasks) << c.what;
