@@ -142,6 +142,24 @@ protected:
 TEST_F(PlayerRun, TheDemoRunsCleanly) {
     EXPECT_EQ(RunGame(std::filesystem::path(VANTA_SOURCE_DIR) / "examples/demo", 600), 0);
     EXPECT_TRUE(Failures().empty()) << Failures().front();
+    // The parts of the demo read from its packed StaticAssets after Assets.Initialize(Local).
+    const char* expected[] = {
+        "static asset: Welcome to the Vanta demo.",
+        "[hall f002] loaded from the asset folder",
+        "template Banner from its bundle: 2 children, layer 5",
+        "instantiated Banner(Clone) at (0.00, 120.00, 0.00), scale (2.00, 2.00, 2.00); children Title, Frame",
+        "Main runs (run 2 of the process",
+    };
+    for (const char* part : expected) {
+        bool seen = false;
+        for (const LoggedEntry& e : logged) seen |= e.message.find(part) != std::string::npos;
+        EXPECT_TRUE(seen) << "the demo never logged: " << part;
+    }
+    bool copied = false;
+    std::error_code ec;
+    for (const auto& f : std::filesystem::directory_iterator(m_Dir / "run-persistent/assets/Lua/Game", ec))
+        copied |= f.path().filename().string().rfind("Hall-", 0) == 0;
+    EXPECT_TRUE(copied) << "the packed script (flag 1) was copied into the asset folder";
 }
 
 TEST_F(PlayerRun, ExitStatusTable) {

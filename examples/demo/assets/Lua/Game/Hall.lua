@@ -1,0 +1,30 @@
+-- A module shipped in StaticAssets: Assets.Initialize(Local) copies it into the
+-- asset folder and require finds it there through the stored-asset table. It
+-- loads the banner template from its bundle and places a copy in the scene.
+local Assets = Vanta.Assets
+
+local function say(fmt, ...)
+    print(string.format("[hall f%03d] " .. fmt, Time.frameCount, ...))
+end
+
+local Hall = {}
+
+function Hall.Open()
+    say("loaded from the asset folder (not a built-in resource)")
+    local template = Assets.LoadAsset("UI/Banner", SceneObject)
+    if not template then
+        Debug.LogError("[hall] the template UI/Banner is not in the package")
+        return nil
+    end
+    say("template %s from its bundle: %d children, layer %d", template.name, template.transform.childCount,
+        template.layer)
+    local banner = Object.Instantiate(template)
+    local t = banner.transform
+    local names = {}
+    for i = 0, t.childCount - 1 do names[#names + 1] = t:GetChild(i).name end
+    say("instantiated %s at %s, scale %s; children %s", banner.name, tostring(t.position), tostring(t.localScale),
+        table.concat(names, ", "))
+    return banner
+end
+
+return Hall
