@@ -1,22 +1,16 @@
 #include "vanta/data/byte_array.h"
 
 #include <algorithm>
-#include <bit>
 #include <cstring>
 
+#include "vanta/data/byte_buffer_impl.h"
 #include "vanta/data/data_detail.h"
 
 namespace vanta {
 
+template class DataBuffer<ByteArray>;
+
 using namespace data_detail;
-
-namespace {
-
-constexpr bool kHostLittle = std::endian::native == std::endian::little;
-
-inline bool NeedsSwap(Endian e) { return (e == Endian::LittleEndian) != kHostLittle; }
-
-}  // namespace
 
 ByteArray::ByteArray(int capacity) {
     if (capacity < 0) capacity = 0;
@@ -167,203 +161,9 @@ void ByteArray::WriteRaw(const void* src, int size) {
     m_Position = end;
 }
 
-void ByteArray::WriteOrdered(const void* src, int width) {
-    const int end = AddSize(m_Position, width);
-    GrowForWrite(end);
-    std::uint8_t* dst = m_Buffer.get() + m_Position;
-    if (NeedsSwap(m_Endian)) {
-        const auto* s = static_cast<const std::uint8_t*>(src);
-        for (int i = 0; i < width; ++i) dst[i] = s[width - 1 - i];
-    } else {
-        std::memcpy(dst, src, std::size_t(width));
-    }
-    m_Position = end;
-}
-
-void ByteArray::RequireAvailable(int size) const {
-    if (size > bytesAvailable()) ThrowBytesAvailable();
-}
-
-void ByteArray::ReadOrdered(void* dst, int width) {
-    RequireAvailable(width);
-    const std::uint8_t* src = m_Buffer.get() + m_Position;
-    if (NeedsSwap(m_Endian)) {
-        auto* d = static_cast<std::uint8_t*>(dst);
-        for (int i = 0; i < width; ++i) d[i] = src[width - 1 - i];
-    } else {
-        std::memcpy(dst, src, std::size_t(width));
-    }
-    m_Position += width;
-}
-
-// --- reads
-
-bool ByteArray::ReadBoolean() { return ReadUnsignedByte() != 0; }
-
-std::int8_t ByteArray::ReadByte() { return static_cast<std::int8_t>(ReadUnsignedByte()); }
-
-std::uint8_t ByteArray::ReadUnsignedByte() {
-    RequireAvailable(1);
-    return m_Buffer[std::size_t(m_Position++)];
-}
-
-std::int16_t ByteArray::ReadShort() {
-    std::int16_t v;
-    ReadOrdered(&v, 2);
-    return v;
-}
-
-std::uint16_t ByteArray::ReadUnsignedShort() { return static_cast<std::uint16_t>(ReadShort()); }
-
-std::int32_t ByteArray::ReadInt() {
-    std::int32_t v;
-    ReadOrdered(&v, 4);
-    return v;
-}
-
-std::uint32_t ByteArray::ReadUnsignedInt() { return static_cast<std::uint32_t>(ReadInt()); }
-
-std::int64_t ByteArray::ReadLong() {
-    std::int64_t v;
-    ReadOrdered(&v, 8);
-    return v;
-}
-
-std::uint64_t ByteArray::ReadUnsignedLong() { return static_cast<std::uint64_t>(ReadLong()); }
-
-float ByteArray::ReadFloat() {
-    float v;
-    ReadOrdered(&v, 4);
-    return v;
-}
-
-double ByteArray::ReadDouble() {
-    double v;
-    ReadOrdered(&v, 8);
-    return v;
-}
-
-std::string ByteArray::ReadMultiByte(int length, std::string_view encoding) {
-    const TextEncoding enc = ParseEncoding(encoding);
-    if (length < 0) ThrowNegative("length");
-    RequireAvailable(length);
-    if (length == 0) return {};  // the position may lie past an empty buffer
-    std::string s = DecodeText(m_Buffer.get() + m_Position, std::size_t(length), enc);
-    m_Position += length;
-    return s;
-}
-
-std::string ByteArray::ReadUTFBytes(int length) {
-    if (length < 0) ThrowNegative("length");
-    RequireAvailable(length);
-    if (length == 0) return {};
-    std::string s = Utf8FromBytes(m_Buffer.get() + m_Position, std::size_t(length));
-    m_Position += length;
-    return s;
-}
-
-std::string ByteArray::ReadUTF() {
-    const int start = m_Position;
-    const int n = ReadUnsignedShort();
-    if (n > bytesAvailable()) {
-        m_Position = start;
-        ThrowBytesAvailable();
-    }
-    if (n == 0) return {};
-    std::string s = Utf8FromBytes(m_Buffer.get() + m_Position, std::size_t(n));
-    m_Position += n;
-    return s;
-}
-
-void ByteArray::ReadBytes(Bytes* bytes) {
-    if (!bytes) ThrowNullBuffer("bytes");
-    ReadBytes(bytes, 0, int(std::min<std::size_t>(bytes->size(), std::size_t(bytesAvailable()))));
-}
-
-void ByteArray::ReadBytes(Bytes* bytes, int offset) {
-    if (!bytes) ThrowNullBuffer("bytes");
-    if (offset < 0) ThrowNegative("offset");
-    if (std::size_t(offset) > bytes->size()) ThrowInvalidOffLen();
-    const std::size_t room = bytes->size() - std::size_t(offset);
-    ReadBytes(bytes, offset, int(std::min<std::size_t>(room, std::size_t(bytesAvailable()))));
-}
-
-void ByteArray::ReadBytes(Bytes* bytes, int offset, int length) {
-    CheckRange(bytes != nullptr, bytes ? bytes->size() : 0, offset, length);
-    if (length <= 0) return;
-    RequireAvailable(length);
-    std::memcpy(bytes->data() + offset, m_Buffer.get() + m_Position, std::size_t(length));
-    m_Position += length;
-}
-
-// --- writes
-
-void ByteArray::WriteBoolean(bool value) { WriteByte(value ? 1 : 0); }
-
-void ByteArray::WriteByte(int value) {
-    const auto b = static_cast<std::uint8_t>(value);
-    WriteOrdered(&b, 1);
-}
-
-void ByteArray::WriteShort(int value) {
-    const auto v = static_cast<std::int16_t>(value);
-    WriteOrdered(&v, 2);
-}
-
-void ByteArray::WriteInt(std::int32_t value) { WriteOrdered(&value, 4); }
-
-void ByteArray::WriteLong(std::int64_t value) { WriteOrdered(&value, 8); }
-
-void ByteArray::WriteFloat(float value) { WriteOrdered(&value, 4); }
-
-void ByteArray::WriteDouble(double value) { WriteOrdered(&value, 8); }
-
-void ByteArray::WriteMultiByte(std::string_view value, std::string_view encoding) {
-    const std::string bytes = EncodeText(value, ParseEncoding(encoding));
-    if (bytes.size() > 0x7FFFFFFF) ThrowTooLarge();
-    if (!bytes.empty()) WriteRaw(bytes.data(), int(bytes.size()));
-}
-
-void ByteArray::WriteUTFBytes(std::string_view value) {
-    if (value.size() > 0x7FFFFFFF) ThrowTooLarge();
-    if (!value.empty()) WriteRaw(value.data(), int(value.size()));
-}
-
-void ByteArray::WriteUTF(std::string_view value) {
-    if (value.size() > 0xFFFF)
-        throw ArgumentException("WriteUTF: the UTF-8 form is " + std::to_string(value.size()) +
-                                    " bytes long; at most 65535 fit the length prefix.",
-                                "value");
-    const int n = int(value.size());
-    WriteShort(n);
-    if (n > 0) WriteRaw(value.data(), n);
-}
-
-void ByteArray::WriteBytes(const Bytes* bytes) {
-    if (!bytes) ThrowNullBuffer("bytes");
-    if (bytes->size() > 0x7FFFFFFF) ThrowTooLarge();
-    WriteBytes(bytes, 0, int(bytes->size()));
-}
-
-void ByteArray::WriteBytes(const Bytes* bytes, int offset) {
-    if (!bytes) ThrowNullBuffer("bytes");
-    if (offset < 0) ThrowNegative("offset");
-    if (std::size_t(offset) > bytes->size()) ThrowInvalidOffLen();
-    const std::size_t n = bytes->size() - std::size_t(offset);
-    if (n > 0x7FFFFFFF) ThrowTooLarge();
-    WriteBytes(bytes, offset, int(n));
-}
-
-void ByteArray::WriteBytes(const Bytes* bytes, int offset, int length) {
-    CheckRange(bytes != nullptr, bytes ? bytes->size() : 0, offset, length);
-    if (length == 0) return;
-    WriteRaw(bytes->data() + offset, length);
-}
-
-void ByteArray::WriteBytes(std::span<const std::uint8_t> bytes) {
-    if (bytes.empty()) return;
-    if (bytes.size() > 0x7FFFFFFF) ThrowTooLarge();
-    WriteRaw(bytes.data(), int(bytes.size()));
+std::uint8_t* ByteArray::WriteCursor(int n) {
+    GrowForWrite(AddSize(m_Position, n));
+    return m_Buffer.get() + m_Position;
 }
 
 }  // namespace vanta

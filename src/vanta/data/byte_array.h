@@ -13,12 +13,12 @@
 #include <string>
 #include <string_view>
 
+#include "vanta/data/byte_buffer.h"
 #include "vanta/data/bytes.h"
-#include "vanta/data/data_interfaces.h"
 
 namespace vanta {
 
-class ByteArray final : public IDataInput, public IDataOutput {
+class ByteArray final : public DataBuffer<ByteArray> {
 public:
     ByteArray() = default;
     // A negative capacity counts as 0.
@@ -68,49 +68,19 @@ public:
     void WriteByteArray(const ByteArray* source, int offset);
     void WriteByteArray(const ByteArray* source, int offset, int length);
 
-    // --- IDataInput
-    bool ReadBoolean() override;
-    std::int8_t ReadByte() override;
-    void ReadBytes(Bytes* bytes) override;
-    void ReadBytes(Bytes* bytes, int offset) override;
-    void ReadBytes(Bytes* bytes, int offset, int length) override;
-    double ReadDouble() override;
-    float ReadFloat() override;
-    std::int32_t ReadInt() override;
-    std::int64_t ReadLong() override;
-    std::string ReadMultiByte(int length, std::string_view encoding) override;
-    std::int16_t ReadShort() override;
-    std::uint8_t ReadUnsignedByte() override;
-    std::uint32_t ReadUnsignedInt() override;
-    std::uint16_t ReadUnsignedShort() override;
-    std::uint64_t ReadUnsignedLong() override;
-    std::string ReadUTF() override;
-    std::string ReadUTFBytes(int length) override;
-    using IDataInput::ReadBytes;
-
-    // --- IDataOutput
-    void WriteBoolean(bool value) override;
-    void WriteByte(int value) override;
-    void WriteBytes(const Bytes* bytes) override;
-    void WriteBytes(const Bytes* bytes, int offset) override;
-    void WriteBytes(const Bytes* bytes, int offset, int length) override;
-    void WriteDouble(double value) override;
-    void WriteFloat(float value) override;
-    void WriteInt(std::int32_t value) override;
-    void WriteLong(std::int64_t value) override;
-    void WriteMultiByte(std::string_view value, std::string_view encoding) override;
-    void WriteShort(int value) override;
-    void WriteUTF(std::string_view value) override;
-    void WriteUTFBytes(std::string_view value) override;
-    using IDataOutput::WriteBytes;
-    void WriteBytes(std::span<const std::uint8_t> bytes);
+    // Reads and writes: see DataBuffer.
 
 private:
-    void WriteRaw(const void* src, int size);
-    void WriteOrdered(const void* src, int width);
+    friend class DataBuffer<ByteArray>;
     void GrowForWrite(int end);
-    void RequireAvailable(int size) const;
-    void ReadOrdered(void* dst, int width);
+    // DataBuffer hooks: reads and writes both happen at the position; a write
+    // past the end grows the length.
+    const std::uint8_t* ReadCursor() const { return m_Buffer.get() + m_Position; }
+    void Consume(int n) { m_Position += n; }
+    std::uint8_t* WriteCursor(int n);
+    void Commit(int n) { m_Position += n; }
+    void WriteRaw(const void* src, int size);
+    void ReserveWrite(int) {}
 
     int m_Length = 0;
     int m_Position = 0;

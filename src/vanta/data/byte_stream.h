@@ -19,12 +19,12 @@
 #include <string>
 #include <string_view>
 
+#include "vanta/data/byte_buffer.h"
 #include "vanta/data/bytes.h"
-#include "vanta/data/data_interfaces.h"
 
 namespace vanta {
 
-class ByteStream final : public IDataInput, public IDataOutput {
+class ByteStream final : public DataBuffer<ByteStream> {
 public:
     ByteStream() : ByteStream(0) {}
     // A negative capacity counts as 0.
@@ -59,55 +59,25 @@ public:
     // The unread bytes, valid until the next write or Clear.
     std::span<const std::uint8_t> Unread() const { return {m_Buffer.get() + m_Position, std::size_t(bytesAvailable())}; }
 
-    // --- IDataInput
-    bool ReadBoolean() override;
-    std::int8_t ReadByte() override;
-    void ReadBytes(Bytes* bytes) override;
-    void ReadBytes(Bytes* bytes, int offset) override;
-    void ReadBytes(Bytes* bytes, int offset, int length) override;
-    double ReadDouble() override;
-    float ReadFloat() override;
-    std::int32_t ReadInt() override;
-    std::int64_t ReadLong() override;
-    std::string ReadMultiByte(int length, std::string_view encoding) override;
-    std::int16_t ReadShort() override;
-    std::uint8_t ReadUnsignedByte() override;
-    std::uint32_t ReadUnsignedInt() override;
-    std::uint16_t ReadUnsignedShort() override;
-    std::uint64_t ReadUnsignedLong() override;
-    // A 16-bit byte count in `endian` order, then that many UTF-8 bytes. Fails as a
-    // whole (cursor unchanged) when the count or the bytes are not all there.
-    std::string ReadUTF() override;
-    std::string ReadUTFBytes(int length) override;
-    using IDataInput::ReadBytes;
+    // Reads and writes: see DataBuffer.
+    using DataBuffer::ReadBytes;
     // Fills min(out.size(), bytesAvailable()) bytes of `out`; returns how many.
     int ReadBytes(std::span<std::uint8_t> out);
 
-    // --- IDataOutput
-    void WriteBoolean(bool value) override;
-    void WriteByte(int value) override;
-    void WriteBytes(const Bytes* bytes) override;
-    void WriteBytes(const Bytes* bytes, int offset) override;
-    void WriteBytes(const Bytes* bytes, int offset, int length) override;
-    void WriteDouble(double value) override;
-    void WriteFloat(float value) override;
-    void WriteInt(std::int32_t value) override;
-    void WriteLong(std::int64_t value) override;
-    void WriteMultiByte(std::string_view value, std::string_view encoding) override;
-    void WriteShort(int value) override;
-    void WriteUTF(std::string_view value) override;
-    void WriteUTFBytes(std::string_view value) override;
-    using IDataOutput::WriteBytes;
-    // Appends raw memory (never "missing").
-    void WriteBytes(std::span<const std::uint8_t> bytes);
-
 private:
+    friend class DataBuffer<ByteStream>;
     // Makes room for `size` more bytes at the write end (growth rule above).
     void Reserve(int size);
-    void Append(const void* src, int size);
-    void AppendOrdered(const void* src, int width);
-    void RequireAvailable(int size) const;
-    void ReadOrdered(void* dst, int width);
+    // DataBuffer hooks: reads consume at the cursor, writes append at the length.
+    const std::uint8_t* ReadCursor() const { return m_Buffer.get() + m_Position; }
+    void Consume(int n) { m_Position += n; }
+    std::uint8_t* WriteCursor(int n) {
+        Reserve(n);
+        return m_Buffer.get() + m_Length;
+    }
+    void Commit(int n) { m_Length += n; }
+    void WriteRaw(const void* src, int size);
+    void ReserveWrite(int size) { Reserve(size); }
 
     int m_Length = 0;
     int m_Position = 0;
