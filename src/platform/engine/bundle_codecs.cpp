@@ -7,6 +7,7 @@
 #include "platform/engine/font.h"
 #include "platform/engine/log.h"
 #include "platform/engine/mesh.h"
+#include "platform/engine/object_tree.h"
 #include "platform/engine/scene_asset.h"
 #include "platform/engine/scene_object.h"
 #include "platform/engine/sprite.h"
@@ -17,50 +18,6 @@ namespace vanta::engine {
 namespace {
 
 constexpr std::uint8_t kPng = 0;
-
-void WriteRef(ByteWriter& w, const StoredRef& r) {
-    // Same layout as a reference inside an object tree.
-    w.U8(static_cast<std::uint8_t>(r.kind));
-    switch (r.kind) {
-        case StoredRef::Kind::None:
-        case StoredRef::Kind::Tree: break;
-        case StoredRef::Kind::Asset:
-            w.Str(r.bundle);
-            w.Str(r.name);
-            w.Str(r.type);
-            break;
-        case StoredRef::Kind::Resource:
-            w.Str(r.name);
-            w.Str(r.type);
-            break;
-        case StoredRef::Kind::Shader: w.Str(r.name); break;
-    }
-}
-
-StoredRef ReadRef(ByteReader& r) {
-    StoredRef out;
-    std::uint8_t k = r.U8();
-    switch (k) {
-        case 0: break;
-        case 2:
-            out.kind = StoredRef::Kind::Asset;
-            out.bundle = r.Str();
-            out.name = r.Str();
-            out.type = r.Str();
-            break;
-        case 3:
-            out.kind = StoredRef::Kind::Resource;
-            out.name = r.Str();
-            out.type = r.Str();
-            break;
-        case 4:
-            out.kind = StoredRef::Kind::Shader;
-            out.name = r.Str();
-            break;
-        default: r.Fail("unknown reference kind " + std::to_string(k));
-    }
-    return out;
-}
 
 void V2(ByteWriter& w, Vector2 v) {
     w.F32(v.x);
@@ -130,7 +87,7 @@ Object* DecodeTexture(AssetBundle::DecodeContext& ctx) {
 
 Object* DecodeSprite(AssetBundle::DecodeContext& ctx) {
     ByteReader& r = ctx.reader;
-    StoredRef texRef = ReadRef(r);
+    StoredRef texRef = ReadStoredRef(r, false);
     Vector4 rect = V4(r);
     Vector2 pivot = V2(r);
     float ppu = r.F32();
@@ -146,7 +103,7 @@ Object* DecodeSprite(AssetBundle::DecodeContext& ctx) {
 Object* DecodeMaterial(AssetBundle::DecodeContext& ctx) {
     ByteReader& r = ctx.reader;
     std::string name = r.Str();
-    StoredRef shaderRef = ReadRef(r);
+    StoredRef shaderRef = ReadStoredRef(r, false);
     std::int32_t queue = r.I32();
     auto* shader = dynamic_cast<Shader*>(ctx.bundle.ResolveReference(shaderRef));
     if (!shader) {
@@ -168,7 +125,7 @@ Object* DecodeMaterial(AssetBundle::DecodeContext& ctx) {
         }
         for (std::uint32_t i = 0, n = r.Count(5); i < n; ++i) {
             std::string k = r.Str();
-            StoredRef ref = ReadRef(r);
+            StoredRef ref = ReadStoredRef(r, false);
             m->SetTexture(k, dynamic_cast<Texture*>(Resolve(ctx, ref, "a material texture")));
         }
         for (std::uint32_t i = 0, n = r.Count(8); i < n; ++i) {
@@ -328,7 +285,7 @@ std::vector<std::uint8_t> Encode(const TextureDesc& d) {
 
 std::vector<std::uint8_t> Encode(const SpriteDesc& d) {
     ByteWriter w;
-    WriteRef(w, d.texture);
+    WriteStoredRef(w, d.texture);
     V4(w, {d.rect.x, d.rect.y, d.rect.width, d.rect.height});
     V2(w, d.pivot);
     w.F32(d.pixelsPerUnit);
@@ -340,7 +297,7 @@ std::vector<std::uint8_t> Encode(const SpriteDesc& d) {
 std::vector<std::uint8_t> Encode(const MaterialDesc& d) {
     ByteWriter w;
     w.Str(d.name);
-    WriteRef(w, d.shader);
+    WriteStoredRef(w, d.shader);
     w.I32(d.renderQueue);
     w.U32(static_cast<std::uint32_t>(d.floats.size()));
     for (auto& [k, v] : d.floats) {
@@ -355,7 +312,7 @@ std::vector<std::uint8_t> Encode(const MaterialDesc& d) {
     w.U32(static_cast<std::uint32_t>(d.textures.size()));
     for (auto& [k, v] : d.textures) {
         w.Str(k);
-        WriteRef(w, v);
+        WriteStoredRef(w, v);
     }
     w.U32(static_cast<std::uint32_t>(d.vectorArrays.size()));
     for (auto& [k, v] : d.vectorArrays) {

@@ -21,56 +21,6 @@ namespace {
 // No field value needs more numbers than a matrix.
 constexpr std::uint32_t kMaxFloats = 16;
 
-void WriteRef(ByteWriter& w, const StoredRef& r) {
-    w.U8(static_cast<std::uint8_t>(r.kind));
-    switch (r.kind) {
-        case StoredRef::Kind::None: break;
-        case StoredRef::Kind::Tree:
-            w.U32(r.node);
-            w.Str(r.component);
-            break;
-        case StoredRef::Kind::Asset:
-            w.Str(r.bundle);
-            w.Str(r.name);
-            w.Str(r.type);
-            break;
-        case StoredRef::Kind::Resource:
-            w.Str(r.name);
-            w.Str(r.type);
-            break;
-        case StoredRef::Kind::Shader: w.Str(r.name); break;
-    }
-}
-
-StoredRef ReadRef(ByteReader& r) {
-    StoredRef out;
-    std::uint8_t k = r.U8();
-    switch (k) {
-        case 1:
-            out.kind = StoredRef::Kind::Tree;
-            out.node = r.U32();
-            out.component = r.Str();
-            break;
-        case 2:
-            out.kind = StoredRef::Kind::Asset;
-            out.bundle = r.Str();
-            out.name = r.Str();
-            out.type = r.Str();
-            break;
-        case 3:
-            out.kind = StoredRef::Kind::Resource;
-            out.name = r.Str();
-            out.type = r.Str();
-            break;
-        case 4:
-            out.kind = StoredRef::Kind::Shader;
-            out.name = r.Str();
-            break;
-        default: r.Fail("unknown reference kind " + std::to_string(k));
-    }
-    return out;
-}
-
 void WriteValue(ByteWriter& w, const StoredValue& v) {
     StoredValue::Kind kind = v.kind;
     if (kind == StoredValue::Kind::Ref && v.ref.kind == StoredRef::Kind::None) kind = StoredValue::Kind::Null;
@@ -86,7 +36,7 @@ void WriteValue(ByteWriter& w, const StoredValue& v) {
             w.U32(static_cast<std::uint32_t>(v.floats.size()));
             for (float f : v.floats) w.F32(f);
             break;
-        case StoredValue::Kind::Ref: WriteRef(w, v.ref); break;
+        case StoredValue::Kind::Ref: WriteStoredRef(w, v.ref); break;
     }
 }
 
@@ -109,7 +59,7 @@ StoredValue ReadValue(ByteReader& r) {
         }
         case 6: {
             v.kind = StoredValue::Kind::Ref;
-            v.ref = ReadRef(r);
+            v.ref = ReadStoredRef(r, true);
             break;
         }
         default: r.Fail("unknown value kind " + std::to_string(k));
@@ -541,6 +491,59 @@ StoredTree CaptureScene(const Scene& scene, const std::string& owner) {
     }
     cap.Finish(order);
     return std::move(cap.tree);
+}
+
+void WriteStoredRef(ByteWriter& w, const StoredRef& r) {
+    w.U8(static_cast<std::uint8_t>(r.kind));
+    switch (r.kind) {
+        case StoredRef::Kind::None: break;
+        case StoredRef::Kind::Tree:
+            w.U32(r.node);
+            w.Str(r.component);
+            break;
+        case StoredRef::Kind::Asset:
+            w.Str(r.bundle);
+            w.Str(r.name);
+            w.Str(r.type);
+            break;
+        case StoredRef::Kind::Resource:
+            w.Str(r.name);
+            w.Str(r.type);
+            break;
+        case StoredRef::Kind::Shader: w.Str(r.name); break;
+    }
+}
+
+StoredRef ReadStoredRef(ByteReader& r, bool inTree) {
+    StoredRef out;
+    std::uint8_t k = r.U8();
+    // In a tree an empty reference is stored as a null value, and only a tree has nodes to point at.
+    if ((k == 0 && inTree) || (k == 1 && !inTree)) r.Fail("unknown reference kind " + std::to_string(k));
+    switch (k) {
+        case 0: break;
+        case 1:
+            out.kind = StoredRef::Kind::Tree;
+            out.node = r.U32();
+            out.component = r.Str();
+            break;
+        case 2:
+            out.kind = StoredRef::Kind::Asset;
+            out.bundle = r.Str();
+            out.name = r.Str();
+            out.type = r.Str();
+            break;
+        case 3:
+            out.kind = StoredRef::Kind::Resource;
+            out.name = r.Str();
+            out.type = r.Str();
+            break;
+        case 4:
+            out.kind = StoredRef::Kind::Shader;
+            out.name = r.Str();
+            break;
+        default: r.Fail("unknown reference kind " + std::to_string(k));
+    }
+    return out;
 }
 
 }  // namespace vanta::engine

@@ -27,6 +27,8 @@ namespace vanta::engine {
 
 class SceneObject;
 class Scene;
+class ByteReader;
+class ByteWriter;
 
 struct StoredRef {
     enum class Kind : std::uint8_t { None = 0, Tree = 1, Asset = 2, Resource = 3, Shader = 4 };
@@ -150,5 +152,12 @@ std::vector<SceneObject*> BuildTree(const StoredTree& tree, StoredRefResolver* r
 // nor a shader) are an InvalidOperationException naming the field.
 StoredTree CaptureTree(const SceneObject& root, const std::string& owner = {});
 StoredTree CaptureScene(const Scene& scene, const std::string& owner = {});
+
+// One reference in its binary form, shared by object trees and object bodies.
+// Inside a tree (inTree) a reference is never empty (empty ones are null values)
+// and may point at a node; in an object body it may be empty but has no tree to
+// point into. Either misfit reads as an unknown reference kind.
+void WriteStoredRef(ByteWriter& w, const StoredRef& r);
+StoredRef ReadStoredRef(ByteReader& r, bool inTree);
 
 }  // namespace vanta::engine
