@@ -86,15 +86,18 @@ int LoaderSearcher(lua_State* L) {
     return 2;
 }
 
+// Calls upvalue 1 (the base library's own function) with every argument.
+int CallLuasOwn(lua_State* L) {
+    int n = lua_gettop(L);
+    lua_pushvalue(L, lua_upvalueindex(1));
+    lua_insert(L, 1);
+    lua_call(L, n, LUA_MULTRET);
+    return lua_gettop(L);
+}
+
 // dofile(name): through the loader when one is installed. Upvalue 1: Lua's own.
 int DoFileFn(lua_State* L) {
-    if (!Loader() || lua_type(L, 1) != LUA_TSTRING) {
-        int n = lua_gettop(L);
-        lua_pushvalue(L, lua_upvalueindex(1));
-        lua_insert(L, 1);
-        lua_call(L, n, LUA_MULTRET);
-        return lua_gettop(L);
-    }
+    if (!Loader() || lua_type(L, 1) != LUA_TSTRING) return CallLuasOwn(L);
     lua_settop(L, 1);
     if (LoadThroughLoader(L, lua_tostring(L, 1)) < 0) return lua_error(L);
     lua_call(L, 0, LUA_MULTRET);
@@ -103,13 +106,7 @@ int DoFileFn(lua_State* L) {
 
 // loadfile(name [, mode [, env]]): chunk, or nil and the message.
 int LoadFileFn(lua_State* L) {
-    if (!Loader() || lua_type(L, 1) != LUA_TSTRING) {
-        int n = lua_gettop(L);
-        lua_pushvalue(L, lua_upvalueindex(1));
-        lua_insert(L, 1);
-        lua_call(L, n, LUA_MULTRET);
-        return lua_gettop(L);
-    }
+    if (!Loader() || lua_type(L, 1) != LUA_TSTRING) return CallLuasOwn(L);
     const bool hasEnv = !lua_isnone(L, 3);
     if (LoadThroughLoader(L, lua_tostring(L, 1)) < 0) {
         lua_pushnil(L);
