@@ -14,14 +14,14 @@
 #include <vector>
 
 #include "pack.h"
-#include "platform/engine/application.h"
-#include "platform/engine/bundle.h"
-#include "platform/engine/bundle_codecs.h"
-#include "platform/engine/bundle_format.h"
-#include "platform/engine/engine.h"
-#include "platform/engine/log.h"
-#include "platform/engine/scene_object.h"
-#include "platform/engine/text_asset.h"
+#include "platform/engine/services/application.h"
+#include "platform/engine/assets/bundle.h"
+#include "platform/engine/assets/bundle_codecs.h"
+#include "platform/engine/assets/bundle_format.h"
+#include "platform/engine/objects/engine.h"
+#include "platform/engine/services/log.h"
+#include "platform/engine/objects/scene_object.h"
+#include "platform/engine/assets/text_asset.h"
 #include "vanta/assets/assets.h"
 
 namespace fs = std::filesystem;

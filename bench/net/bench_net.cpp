@@ -17,7 +17,7 @@
 #include <mutex>
 #include <thread>
 
-#include "platform/engine/engine.h"
+#include "platform/engine/objects/engine.h"
 #include "vanta/data/byte_stream.h"
 #include "vanta/net/http_push.h"
 #include "vanta/net/tcp_sock.h"

@@ -7,16 +7,16 @@
 #include <fstream>
 #include <random>
 
-#include "platform/engine/application.h"
-#include "platform/engine/engine.h"
-#include "platform/engine/log.h"
+#include "platform/engine/services/application.h"
+#include "platform/engine/objects/engine.h"
+#include "platform/engine/services/log.h"
 #include "platform/lua/lua_state.h"
 #include "platform/native_sdk/java.h"
 #include "player.h"
 #include "vanta/app/scheduler.h"
 #include "vanta/app/time_helper.h"
 #include "vanta/app/vanta_helper.h"
-#include "vanta/app/vanta_lua.h"
+#include "vanta/host/vanta_lua.h"
 #include "vanta/assets/assets.h"
 #include "vanta/locale/locale.h"
 #include "vanta/sdk/vanta_sdk.h"

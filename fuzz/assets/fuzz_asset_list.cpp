@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "platform/core/exceptions.h"
-#include "vanta/assets/asset_list.h"
+#include "vanta/assets/list/asset_list.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     std::string_view text(reinterpret_cast<const char*>(data), size);

@@ -5,15 +5,15 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/engine/bundle.h"
-#include "platform/engine/bundle_codecs.h"
-#include "platform/engine/bundle_format.h"
-#include "platform/engine/engine.h"
-#include "platform/engine/log.h"
-#include "platform/engine/object_tree.h"
-#include "platform/engine/scene.h"
-#include "platform/engine/scene_asset.h"
-#include "platform/engine/scene_object.h"
+#include "platform/engine/assets/bundle.h"
+#include "platform/engine/assets/bundle_codecs.h"
+#include "platform/engine/assets/bundle_format.h"
+#include "platform/engine/objects/engine.h"
+#include "platform/engine/services/log.h"
+#include "platform/engine/assets/object_tree.h"
+#include "platform/engine/scene/scene.h"
+#include "platform/engine/assets/scene_asset.h"
+#include "platform/engine/objects/scene_object.h"
 
 using namespace vanta::engine;
 

@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "platform/core/exceptions.h"
-#include "platform/engine/log.h"
+#include "platform/engine/services/log.h"
 #include "vanta/locale/locale.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

@@ -6,8 +6,8 @@
 #include <string>
 #include <string_view>
 
-#include "platform/engine/engine.h"
-#include "platform/engine/log.h"
+#include "platform/engine/objects/engine.h"
+#include "platform/engine/services/log.h"
 #include "platform/native_sdk/native_sdk.h"
 #include "vanta/sdk/vanta_sdk.h"
 #include "vanta/sdk/vanta_sdk_receiver.h"

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/engine/log.h"
+#include "platform/engine/services/log.h"
 #include "platform/native_sdk/native_sdk.h"
 #include "vanta/sdk/vanta_sdk.h"
 #include "vanta/sdk/vanta_sdk_receiver.h"

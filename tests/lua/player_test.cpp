@@ -1,8 +1,8 @@
 // The player: command line, input scripts, and whole runs of game folders.
 #include "host_world.h"
 #include "input_script.h"
-#include "platform/engine/input.h"
-#include "platform/engine/time.h"
+#include "platform/engine/services/input.h"
+#include "platform/engine/services/time.h"
 #include "player.h"
 
 namespace vanta::test {

@@ -12,13 +12,13 @@
 #include <unordered_map>
 
 #include "platform/core/math.h"
-#include "platform/engine/assets_manifest.h"
-#include "platform/engine/audio_clip.h"
-#include "platform/engine/bundle_codecs.h"
-#include "platform/engine/bundle_format.h"
-#include "platform/engine/object_tree.h"
-#include "platform/engine/texture2d.h"
-#include "vanta/assets/asset_list.h"
+#include "platform/engine/assets/assets_manifest.h"
+#include "platform/engine/assets/audio_clip.h"
+#include "platform/engine/assets/bundle_codecs.h"
+#include "platform/engine/assets/bundle_format.h"
+#include "platform/engine/assets/object_tree.h"
+#include "platform/engine/assets/texture2d.h"
+#include "vanta/assets/list/asset_list.h"
 #include "vanta/data/json.h"
 
 namespace vanta::pack {

@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/engine/input.h"
+#include "platform/engine/services/input.h"
 
 namespace vanta::player {
 

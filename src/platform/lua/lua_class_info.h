@@ -12,7 +12,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "platform/engine/object.h"
+#include "platform/engine/objects/object.h"
 #include "platform/lua/lua_api.h"
 
 namespace vanta::lua {

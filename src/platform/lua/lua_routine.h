@@ -16,7 +16,7 @@
 #include <functional>
 #include <memory>
 
-#include "platform/engine/routine.h"
+#include "platform/engine/objects/routine.h"
 #include "platform/lua/lua_stack.h"
 
 namespace vanta::lua {

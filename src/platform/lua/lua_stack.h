@@ -42,7 +42,7 @@
 
 #include "platform/core/exceptions.h"
 #include "platform/core/utf.h"
-#include "platform/engine/object.h"
+#include "platform/engine/objects/object.h"
 #include "platform/lua/lua_api.h"
 #include "platform/lua/lua_class_info.h"
 #include "platform/lua/lua_ref.h"

@@ -11,8 +11,8 @@
 #include <mutex>
 #include <random>
 
-#include "platform/engine/application.h"
-#include "platform/engine/log.h"
+#include "platform/engine/services/application.h"
+#include "platform/engine/services/log.h"
 #include "platform/native/asset_manager.h"
 
 namespace vanta::native {

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "platform/core/format.h"
-#include "platform/engine/log.h"
+#include "platform/engine/services/log.h"
 #include "platform/native_sdk/sdk_internal.h"
 
 namespace vanta::native_sdk {

@@ -3,10 +3,10 @@
 #include <exception>
 #include <vector>
 
-#include "platform/engine/log.h"
-#include "platform/engine/object.h"
-#include "platform/engine/scene.h"
-#include "platform/engine/scene_object.h"
+#include "platform/engine/services/log.h"
+#include "platform/engine/objects/object.h"
+#include "platform/engine/scene/scene.h"
+#include "platform/engine/objects/scene_object.h"
 
 namespace vanta::native_sdk {
 

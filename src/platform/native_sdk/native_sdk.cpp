@@ -9,10 +9,10 @@
 #include <sstream>
 #include <utility>
 
-#include "platform/engine/application.h"
-#include "platform/engine/engine.h"
-#include "platform/engine/log.h"
-#include "platform/engine/time.h"
+#include "platform/engine/services/application.h"
+#include "platform/engine/objects/engine.h"
+#include "platform/engine/services/log.h"
+#include "platform/engine/services/time.h"
 #include "platform/native_sdk/java.h"
 #include "platform/native_sdk/message_receiver.h"
 #include "platform/native_sdk/sdk_config.h"

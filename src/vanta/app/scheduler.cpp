@@ -7,11 +7,11 @@
 #include <vector>
 
 #include "platform/core/exceptions.h"
-#include "platform/engine/log.h"
-#include "platform/engine/time.h"
-#include "vanta/app/ring_queue.h"
+#include "platform/engine/services/log.h"
+#include "platform/engine/services/time.h"
+#include "platform/core/ring_queue.h"
 #include "vanta/app/scheduler_module.h"
-#include "vanta/assets/object_pool.h"
+#include "vanta/pool/object_pool.h"
 
 namespace vanta {
 

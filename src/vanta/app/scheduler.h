@@ -16,7 +16,7 @@
 #include <memory>
 
 #include "platform/core/delegate.h"
-#include "vanta/assets/open_hash.h"
+#include "platform/core/open_hash.h"
 
 namespace vanta {
 

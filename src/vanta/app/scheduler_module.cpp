@@ -1,7 +1,7 @@
 #include "vanta/app/scheduler_module.h"
 
-#include "platform/engine/component.h"
-#include "platform/engine/engine.h"
+#include "platform/engine/objects/component.h"
+#include "platform/engine/objects/engine.h"
 #include "vanta/app/scheduler.h"
 #include "vanta/app/vanta_helper.h"
 

@@ -5,16 +5,16 @@
 #include <utility>
 
 #include "platform/core/exceptions.h"
-#include "platform/engine/application.h"
-#include "platform/engine/asset.h"
-#include "platform/engine/engine.h"
-#include "platform/engine/graphic.h"
-#include "platform/engine/input.h"
-#include "platform/engine/log.h"
-#include "platform/engine/resources.h"
-#include "platform/engine/scene_object.h"
-#include "platform/engine/screen.h"
-#include "platform/engine/transform.h"
+#include "platform/engine/services/application.h"
+#include "platform/engine/assets/asset.h"
+#include "platform/engine/objects/engine.h"
+#include "platform/engine/objects/graphic.h"
+#include "platform/engine/services/input.h"
+#include "platform/engine/services/log.h"
+#include "platform/engine/assets/resources.h"
+#include "platform/engine/objects/scene_object.h"
+#include "platform/engine/services/screen.h"
+#include "platform/engine/objects/transform.h"
 #include "vanta/app/scheduler.h"
 
 namespace vanta::game {

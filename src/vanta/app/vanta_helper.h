@@ -14,10 +14,10 @@
 #include <vector>
 
 #include "platform/core/delegate.h"
-#include "platform/engine/component.h"
-#include "platform/engine/component_type.h"
-#include "platform/engine/object.h"
-#include "platform/engine/routine.h"
+#include "platform/engine/objects/component.h"
+#include "platform/engine/objects/component_type.h"
+#include "platform/engine/objects/object.h"
+#include "platform/engine/objects/routine.h"
 
 namespace vanta::engine {
 class Graphic;

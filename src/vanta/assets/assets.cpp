@@ -4,12 +4,12 @@
 #include <utility>
 
 #include "platform/core/exceptions.h"
-#include "platform/engine/bundle.h"
-#include "platform/engine/engine.h"
-#include "platform/engine/log.h"
-#include "platform/engine/package_resources.h"
-#include "platform/engine/resources.h"
-#include "platform/engine/scene_object.h"
+#include "platform/engine/assets/bundle.h"
+#include "platform/engine/objects/engine.h"
+#include "platform/engine/services/log.h"
+#include "platform/engine/assets/package_resources.h"
+#include "platform/engine/assets/resources.h"
+#include "platform/engine/objects/scene_object.h"
 #include "platform/native/native_library.h"
 #include "vanta/app/vanta_helper.h"
 #include "vanta/assets/assets_internal.h"

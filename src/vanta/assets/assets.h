@@ -33,13 +33,13 @@
 #include <vector>
 
 #include "platform/core/delegate.h"
-#include "platform/engine/asset_hold.h"
-#include "platform/engine/assets_manifest.h"
-#include "platform/engine/component.h"
-#include "platform/engine/component_type.h"
-#include "platform/engine/object.h"
-#include "platform/engine/object_type.h"
-#include "platform/engine/routine.h"
+#include "platform/engine/assets/asset_hold.h"
+#include "platform/engine/assets/assets_manifest.h"
+#include "platform/engine/objects/component.h"
+#include "platform/engine/objects/component_type.h"
+#include "platform/engine/objects/object.h"
+#include "platform/engine/objects/object_type.h"
+#include "platform/engine/objects/routine.h"
 #include "vanta/data/bytes.h"
 
 namespace vanta::engine {

@@ -6,11 +6,11 @@
 #include <unordered_map>
 
 #include "platform/core/exceptions.h"
-#include "platform/engine/bundle.h"
-#include "platform/engine/log.h"
+#include "platform/engine/assets/bundle.h"
+#include "platform/engine/services/log.h"
 #include "platform/native/native_library.h"
 #include "vanta/app/vanta_helper.h"
-#include "vanta/assets/asset_list.h"
+#include "vanta/assets/list/asset_list.h"
 #include "vanta/assets/assets.h"
 #include "vanta/assets/assets_internal.h"
 

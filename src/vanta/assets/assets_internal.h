@@ -10,11 +10,11 @@
 #include <utility>
 #include <vector>
 
-#include "platform/engine/asset_hold.h"
-#include "platform/engine/assets_manifest.h"
-#include "platform/engine/scene.h"
+#include "platform/engine/assets/asset_hold.h"
+#include "platform/engine/assets/assets_manifest.h"
+#include "platform/engine/scene/scene.h"
 #include "vanta/assets/assets.h"
-#include "vanta/assets/object_pool.h"
+#include "vanta/pool/object_pool.h"
 
 namespace vanta::assets_internal {
 

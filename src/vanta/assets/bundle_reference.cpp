@@ -3,11 +3,11 @@
 #include <algorithm>
 
 #include "platform/core/exceptions.h"
-#include "platform/engine/asset.h"
-#include "platform/engine/audio_clip.h"
-#include "platform/engine/bundle.h"
-#include "platform/engine/scene.h"
-#include "platform/engine/scene_object.h"
+#include "platform/engine/assets/asset.h"
+#include "platform/engine/assets/audio_clip.h"
+#include "platform/engine/assets/bundle.h"
+#include "platform/engine/scene/scene.h"
+#include "platform/engine/objects/scene_object.h"
 #include "vanta/assets/assets.h"
 #include "vanta/assets/assets_internal.h"
 

@@ -3,10 +3,10 @@
 #include <algorithm>
 
 #include "platform/core/exceptions.h"
-#include "platform/engine/engine.h"
-#include "platform/engine/log.h"
-#include "platform/engine/scene_object.h"
-#include "platform/engine/transform.h"
+#include "platform/engine/objects/engine.h"
+#include "platform/engine/services/log.h"
+#include "platform/engine/objects/scene_object.h"
+#include "platform/engine/objects/transform.h"
 #include "vanta/assets/assets.h"
 
 namespace vanta {

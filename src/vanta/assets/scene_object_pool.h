@@ -10,10 +10,10 @@
 #include <vector>
 
 #include "platform/core/delegate.h"
-#include "platform/engine/component.h"
-#include "platform/engine/component_type.h"
-#include "platform/engine/object.h"
-#include "vanta/assets/disposable.h"
+#include "platform/engine/objects/component.h"
+#include "platform/engine/objects/component_type.h"
+#include "platform/engine/objects/object.h"
+#include "vanta/pool/disposable.h"
 
 namespace vanta::engine {
 class SceneObject;

@@ -3,7 +3,7 @@
 #include <memory>
 
 #include "platform/core/exceptions.h"
-#include "platform/engine/text_asset.h"
+#include "platform/engine/assets/text_asset.h"
 #include "vanta/assets/assets.h"
 #include "vanta/locale/localizable.h"
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/engine/asset.h"
+#include "platform/engine/assets/asset.h"
 
 namespace vanta {
 

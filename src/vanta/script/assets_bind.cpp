@@ -2,14 +2,14 @@
 
 #include <string>
 
-#include "platform/engine/component_type.h"
-#include "platform/engine/object_type.h"
-#include "platform/engine/scene_object.h"
-#include "platform/engine/transform.h"
+#include "platform/engine/objects/component_type.h"
+#include "platform/engine/objects/object_type.h"
+#include "platform/engine/objects/scene_object.h"
+#include "platform/engine/objects/transform.h"
 #include "platform/lua/lua_binding.h"
-#include "vanta/app/scene_helper.h"
+#include "vanta/assets/scene_helper.h"
 #include "vanta/assets/assets.h"
-#include "vanta/assets/disposable.h"
+#include "vanta/pool/disposable.h"
 #include "vanta/assets/scene_object_pool.h"
 
 namespace vanta::lua {

@@ -2,15 +2,15 @@
 #include <string>
 #include <vector>
 
-#include "platform/engine/scene_object.h"
+#include "platform/engine/objects/scene_object.h"
 #include "platform/lua/general/general_bind.h"
 #include "platform/lua/lua_binding.h"
 #include "platform/lua/lua_routine.h"
 #include "vanta/app/scheduler.h"
 #include "vanta/app/time_helper.h"
 #include "vanta/app/vanta_helper.h"
-#include "vanta/app/vanta_lua.h"
-#include "vanta/assets/disposable.h"
+#include "vanta/host/vanta_lua.h"
+#include "vanta/pool/disposable.h"
 #include "vanta/data/file_helper.h"
 #include "vanta/locale/language.h"
 #include "vanta/locale/locale.h"

@@ -3,8 +3,8 @@
 #include <climits>
 #include <memory>
 
-#include "platform/engine/log.h"
-#include "platform/engine/prefs.h"
+#include "platform/engine/services/log.h"
+#include "platform/engine/services/prefs.h"
 #include "platform/lua/lua_ref.h"
 #include "platform/native_sdk/native_sdk.h"
 #include "vanta/sdk/sdk_lua.h"

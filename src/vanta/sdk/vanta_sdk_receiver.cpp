@@ -2,9 +2,9 @@
 
 #include <functional>
 
-#include "platform/engine/engine.h"
-#include "platform/engine/log.h"
-#include "platform/engine/scene_object.h"
+#include "platform/engine/objects/engine.h"
+#include "platform/engine/services/log.h"
+#include "platform/engine/objects/scene_object.h"
 #include "platform/native_sdk/native_sdk.h"
 #include "vanta/data/json.h"
 #include "vanta/sdk/sdk_convert.h"

@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "platform/core/exceptions.h"
-#include "platform/engine/component.h"
-#include "platform/engine/component_type.h"
+#include "platform/engine/objects/component.h"
+#include "platform/engine/objects/component_type.h"
 #include "platform/native_sdk/message_receiver.h"
 #include "vanta/sdk/vanta_sdk.h"
 

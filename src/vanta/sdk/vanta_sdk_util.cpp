@@ -7,7 +7,7 @@
 #include <typeinfo>
 
 #include "platform/core/exceptions.h"
-#include "platform/engine/log.h"
+#include "platform/engine/services/log.h"
 #include "platform/native_sdk/native_sdk.h"
 
 namespace vanta::external {

@@ -4,7 +4,7 @@
 
 #include "platform/core/delegate.h"
 #include "platform/core/utf.h"
-#include "platform/engine/object.h"
+#include "platform/engine/objects/object.h"
 
 using namespace vanta;
 

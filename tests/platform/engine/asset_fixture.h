@@ -8,11 +8,11 @@
 #include <vector>
 
 #include "engine_fixture.h"
-#include "platform/engine/bundle.h"
-#include "platform/engine/bundle_codecs.h"
-#include "platform/engine/bundle_format.h"
-#include "platform/engine/object_tree.h"
-#include "platform/engine/texture2d.h"
+#include "platform/engine/assets/bundle.h"
+#include "platform/engine/assets/bundle_codecs.h"
+#include "platform/engine/assets/bundle_format.h"
+#include "platform/engine/assets/object_tree.h"
+#include "platform/engine/assets/texture2d.h"
 
 namespace vanta::engine::test {
 

@@ -1,9 +1,9 @@
 #include "asset_fixture.h"
-#include "platform/engine/audio_clip.h"
-#include "platform/engine/mesh.h"
-#include "platform/engine/object_type.h"
-#include "platform/engine/sprite.h"
-#include "platform/engine/graphic.h"
+#include "platform/engine/assets/audio_clip.h"
+#include "platform/engine/assets/mesh.h"
+#include "platform/engine/objects/object_type.h"
+#include "platform/engine/assets/sprite.h"
+#include "platform/engine/objects/graphic.h"
 
 namespace vanta::engine::test {
 namespace {

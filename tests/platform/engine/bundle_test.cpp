@@ -4,17 +4,17 @@
 #include <random>
 
 #include "asset_fixture.h"
-#include "platform/engine/byte_io.h"
-#include "platform/engine/assets_manifest.h"
-#include "platform/engine/audio_clip.h"
-#include "platform/engine/engine_internal.h"
-#include "platform/engine/font.h"
-#include "platform/engine/graphic.h"
-#include "platform/engine/mesh.h"
-#include "platform/engine/scene_asset.h"
-#include "platform/engine/sprite.h"
-#include "platform/engine/text_asset.h"
-#include "platform/engine/transform.h"
+#include "platform/engine/assets/byte_io.h"
+#include "platform/engine/assets/assets_manifest.h"
+#include "platform/engine/assets/audio_clip.h"
+#include "platform/engine/objects/engine_internal.h"
+#include "platform/engine/assets/font.h"
+#include "platform/engine/objects/graphic.h"
+#include "platform/engine/assets/mesh.h"
+#include "platform/engine/assets/scene_asset.h"
+#include "platform/engine/assets/sprite.h"
+#include "platform/engine/assets/text_asset.h"
+#include "platform/engine/objects/transform.h"
 
 namespace vanta::engine::test {
 namespace {

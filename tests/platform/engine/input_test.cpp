@@ -1,5 +1,5 @@
 #include "engine_fixture.h"
-#include "platform/engine/input.h"
+#include "platform/engine/services/input.h"
 
 namespace vanta::engine::test {
 namespace {

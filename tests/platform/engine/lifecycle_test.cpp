@@ -2,7 +2,7 @@
 #include <stdexcept>
 
 #include "engine_fixture.h"
-#include "platform/engine/application.h"
+#include "platform/engine/services/application.h"
 
 namespace vanta::engine::test {
 namespace {

@@ -1,8 +1,8 @@
 #include "engine_fixture.h"
-#include "platform/engine/graphic.h"
-#include "platform/engine/scene.h"
-#include "platform/engine/scene_dump.h"
-#include "platform/engine/transform.h"
+#include "platform/engine/objects/graphic.h"
+#include "platform/engine/scene/scene.h"
+#include "platform/engine/scene/scene_dump.h"
+#include "platform/engine/objects/transform.h"
 
 namespace vanta::engine::test {
 namespace {

@@ -6,8 +6,8 @@
 #include <sstream>
 
 #include "engine_fixture.h"
-#include "platform/engine/application.h"
-#include "platform/engine/prefs.h"
+#include "platform/engine/services/application.h"
+#include "platform/engine/services/prefs.h"
 
 namespace vanta::engine::test {
 namespace {

@@ -2,8 +2,8 @@
 #include <stdexcept>
 
 #include "engine_fixture.h"
-#include "platform/engine/resources.h"
-#include "platform/engine/asset.h"
+#include "platform/engine/assets/resources.h"
+#include "platform/engine/assets/asset.h"
 
 namespace vanta::engine::test {
 namespace {

@@ -1,10 +1,10 @@
 #include "asset_fixture.h"
-#include "platform/engine/graphic.h"
-#include "platform/engine/scene.h"
-#include "platform/engine/scene_asset.h"
-#include "platform/engine/scene_loading.h"
-#include "platform/engine/sprite.h"
-#include "platform/engine/transform.h"
+#include "platform/engine/objects/graphic.h"
+#include "platform/engine/scene/scene.h"
+#include "platform/engine/assets/scene_asset.h"
+#include "platform/engine/scene/scene_loading.h"
+#include "platform/engine/assets/sprite.h"
+#include "platform/engine/objects/transform.h"
 
 namespace vanta::engine::test {
 namespace {

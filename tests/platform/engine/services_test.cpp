@@ -2,10 +2,10 @@
 #include <stdexcept>
 
 #include "engine_fixture.h"
-#include "platform/engine/application.h"
-#include "platform/engine/graphic.h"
-#include "platform/engine/resources.h"
-#include "platform/engine/screen.h"
+#include "platform/engine/services/application.h"
+#include "platform/engine/objects/graphic.h"
+#include "platform/engine/assets/resources.h"
+#include "platform/engine/services/screen.h"
 
 namespace vanta::engine::test {
 namespace {

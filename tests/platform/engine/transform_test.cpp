@@ -1,6 +1,6 @@
 #include "engine_fixture.h"
-#include "platform/engine/scene.h"
-#include "platform/engine/transform.h"
+#include "platform/engine/scene/scene.h"
+#include "platform/engine/objects/transform.h"
 
 namespace vanta::engine::test {
 namespace {

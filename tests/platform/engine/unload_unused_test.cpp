@@ -1,9 +1,9 @@
 #include "asset_fixture.h"
-#include "platform/engine/asset_hold.h"
-#include "platform/engine/graphic.h"
-#include "platform/engine/resources.h"
-#include "platform/engine/sprite.h"
-#include "platform/engine/transform.h"
+#include "platform/engine/assets/asset_hold.h"
+#include "platform/engine/objects/graphic.h"
+#include "platform/engine/assets/resources.h"
+#include "platform/engine/assets/sprite.h"
+#include "platform/engine/objects/transform.h"
 
 namespace vanta::engine::test {
 namespace {

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "lua_test_util.h"
-#include "platform/engine/object.h"
+#include "platform/engine/objects/object.h"
 
 namespace vanta::lua::test {
 namespace {

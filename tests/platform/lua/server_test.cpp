@@ -5,9 +5,9 @@
 #include <vector>
 
 #include "lua_test_util.h"
-#include "platform/engine/engine.h"
-#include "platform/engine/log.h"
-#include "platform/engine/scene_object.h"
+#include "platform/engine/objects/engine.h"
+#include "platform/engine/services/log.h"
+#include "platform/engine/objects/scene_object.h"
 #include "platform/lua/lua_routine.h"
 #include "platform/lua/lua_server.h"
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/engine/log.h"
+#include "platform/engine/services/log.h"
 #include "platform/native/asset_manager.h"
 #include "platform/native/build_key.h"
 #include "platform/native/native_library.h"

@@ -2,7 +2,7 @@
 
 #include <fstream>
 
-#include "platform/engine/time.h"
+#include "platform/engine/services/time.h"
 
 namespace vanta::test {
 

@@ -9,11 +9,11 @@
 #include <utility>
 #include <vector>
 
-#include "platform/engine/application.h"
-#include "platform/engine/component.h"
-#include "platform/engine/engine.h"
-#include "platform/engine/log.h"
-#include "platform/engine/scene_object.h"
+#include "platform/engine/services/application.h"
+#include "platform/engine/objects/component.h"
+#include "platform/engine/objects/engine.h"
+#include "platform/engine/services/log.h"
+#include "platform/engine/objects/scene_object.h"
 #include "platform/native_sdk/java.h"
 #include "platform/native_sdk/message_receiver.h"
 #include "platform/native_sdk/native_sdk.h"

@@ -9,11 +9,11 @@
 #include <vector>
 
 #include "native_world.h"
-#include "platform/engine/application.h"
-#include "platform/engine/engine.h"
-#include "platform/engine/scene.h"
-#include "platform/engine/time.h"
-#include "platform/engine/transform.h"
+#include "platform/engine/services/application.h"
+#include "platform/engine/objects/engine.h"
+#include "platform/engine/scene/scene.h"
+#include "platform/engine/services/time.h"
+#include "platform/engine/objects/transform.h"
 
 using namespace vanta;
 using namespace vanta::native_sdk;

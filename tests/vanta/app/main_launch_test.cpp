@@ -1,9 +1,9 @@
 // The launch component: resolution cap, start sequence, reload hook, one-time events.
 #include "host_fixture.h"
-#include "platform/engine/screen.h"
-#include "platform/engine/scene_object.h"
+#include "platform/engine/services/screen.h"
+#include "platform/engine/objects/scene_object.h"
 #include "platform/lua/lua_binding.h"
-#include "vanta/app/main_launch.h"
+#include "vanta/host/main_launch.h"
 
 namespace vanta::test {
 namespace {

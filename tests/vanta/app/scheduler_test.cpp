@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "platform/core/exceptions.h"
-#include "platform/engine/time.h"
+#include "platform/engine/services/time.h"
 #include "world.h"
 
 using namespace vanta;

@@ -6,15 +6,15 @@
 #include <vector>
 
 #include "platform/core/exceptions.h"
-#include "platform/engine/application.h"
-#include "platform/engine/asset.h"
-#include "platform/engine/engine.h"
-#include "platform/engine/graphic.h"
-#include "platform/engine/input.h"
-#include "platform/engine/resources.h"
-#include "platform/engine/scene.h"
-#include "platform/engine/scene_object.h"
-#include "platform/engine/screen.h"
+#include "platform/engine/services/application.h"
+#include "platform/engine/assets/asset.h"
+#include "platform/engine/objects/engine.h"
+#include "platform/engine/objects/graphic.h"
+#include "platform/engine/services/input.h"
+#include "platform/engine/assets/resources.h"
+#include "platform/engine/scene/scene.h"
+#include "platform/engine/objects/scene_object.h"
+#include "platform/engine/services/screen.h"
 #include "world.h"
 
 using namespace vanta;

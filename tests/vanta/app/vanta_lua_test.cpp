@@ -1,7 +1,7 @@
 // The script host: root and package paths, Run and its hooks, the loader, the
 // call operations and the reload chunk.
 #include "host_fixture.h"
-#include "platform/engine/text_asset.h"
+#include "platform/engine/assets/text_asset.h"
 #include "platform/lua/lua_binding.h"
 #include "platform/native/data_cipher.h"
 #include "platform/native/native_library.h"

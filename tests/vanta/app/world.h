@@ -7,10 +7,10 @@
 #include <random>
 #include <string>
 
-#include "platform/engine/application.h"
-#include "platform/engine/engine.h"
-#include "platform/engine/log.h"
-#include "platform/engine/time.h"
+#include "platform/engine/services/application.h"
+#include "platform/engine/objects/engine.h"
+#include "platform/engine/services/log.h"
+#include "platform/engine/services/time.h"
 #include "vanta/app/scheduler.h"
 #include "vanta/app/vanta_helper.h"
 

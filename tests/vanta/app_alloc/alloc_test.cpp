@@ -5,8 +5,8 @@
 #include <new>
 #include <vector>
 
-#include "platform/engine/engine.h"
-#include "platform/engine/log.h"
+#include "platform/engine/objects/engine.h"
+#include "platform/engine/services/log.h"
 #include "vanta/app/scheduler.h"
 #include "vanta/app/vanta_helper.h"
 

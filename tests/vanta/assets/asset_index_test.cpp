@@ -1,9 +1,9 @@
 // Assets.Initialize: the stored-asset table from the three locations and the
 // asset index, on packages written by vanta-pack.
 #include "pack_fixture.h"
-#include "platform/engine/bundle.h"
-#include "platform/engine/scene_object.h"
-#include "platform/engine/text_asset.h"
+#include "platform/engine/assets/bundle.h"
+#include "platform/engine/objects/scene_object.h"
+#include "platform/engine/assets/text_asset.h"
 
 namespace vanta::test {
 namespace {

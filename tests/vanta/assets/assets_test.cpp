@@ -6,13 +6,13 @@
 #include <string>
 #include <vector>
 
-#include "platform/engine/application.h"
-#include "platform/engine/asset.h"
-#include "platform/engine/engine.h"
-#include "platform/engine/log.h"
-#include "platform/engine/package_resources.h"
-#include "platform/engine/resources.h"
-#include "platform/engine/text_asset.h"
+#include "platform/engine/services/application.h"
+#include "platform/engine/assets/asset.h"
+#include "platform/engine/objects/engine.h"
+#include "platform/engine/services/log.h"
+#include "platform/engine/assets/package_resources.h"
+#include "platform/engine/assets/resources.h"
+#include "platform/engine/assets/text_asset.h"
 #include "vanta/app/vanta_helper.h"
 #include "vanta/assets/assets.h"
 

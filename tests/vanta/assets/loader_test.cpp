@@ -1,15 +1,15 @@
 // The asset loader over real bundles: normalisation, reference counts with
 // dependencies, the sweep, the shared shader bundle and asynchronous loads.
 #include "pack_fixture.h"
-#include "platform/engine/audio_clip.h"
-#include "platform/engine/bundle.h"
-#include "platform/engine/resources.h"
-#include "platform/engine/scene.h"
-#include "platform/engine/scene_asset.h"
-#include "platform/engine/scene_object.h"
-#include "platform/engine/sprite.h"
-#include "platform/engine/text_asset.h"
-#include "platform/engine/transform.h"
+#include "platform/engine/assets/audio_clip.h"
+#include "platform/engine/assets/bundle.h"
+#include "platform/engine/assets/resources.h"
+#include "platform/engine/scene/scene.h"
+#include "platform/engine/assets/scene_asset.h"
+#include "platform/engine/objects/scene_object.h"
+#include "platform/engine/assets/sprite.h"
+#include "platform/engine/assets/text_asset.h"
+#include "platform/engine/objects/transform.h"
 
 namespace vanta::test {
 namespace {

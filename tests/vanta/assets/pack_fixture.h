@@ -12,12 +12,12 @@
 #include <vector>
 
 #include "pack.h"
-#include "platform/engine/application.h"
-#include "platform/engine/component.h"
-#include "platform/engine/component_type.h"
-#include "platform/engine/engine.h"
-#include "platform/engine/log.h"
-#include "platform/engine/texture2d.h"
+#include "platform/engine/services/application.h"
+#include "platform/engine/objects/component.h"
+#include "platform/engine/objects/component_type.h"
+#include "platform/engine/objects/engine.h"
+#include "platform/engine/services/log.h"
+#include "platform/engine/assets/texture2d.h"
 #include "platform/native/native_library.h"
 #include "vanta/app/scheduler.h"
 #include "vanta/app/vanta_helper.h"

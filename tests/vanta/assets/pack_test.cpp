@@ -2,10 +2,10 @@
 #include <cstdlib>
 
 #include "pack_fixture.h"
-#include "platform/engine/assets_manifest.h"
-#include "platform/engine/bundle.h"
-#include "platform/engine/bundle_format.h"
-#include "vanta/assets/asset_list.h"
+#include "platform/engine/assets/assets_manifest.h"
+#include "platform/engine/assets/bundle.h"
+#include "platform/engine/assets/bundle_format.h"
+#include "vanta/assets/list/asset_list.h"
 
 namespace vanta::test {
 namespace {

@@ -7,9 +7,9 @@
 #include <unordered_map>
 #include <vector>
 
-#include "vanta/assets/disposable.h"
-#include "vanta/assets/object_pool.h"
-#include "vanta/assets/open_hash.h"
+#include "vanta/pool/disposable.h"
+#include "vanta/pool/object_pool.h"
+#include "platform/core/open_hash.h"
 
 using namespace vanta;
 

@@ -1,7 +1,7 @@
 #include "pack_fixture.h"
-#include "platform/engine/scene.h"
-#include "platform/engine/scene_object.h"
-#include "vanta/app/scene_helper.h"
+#include "platform/engine/scene/scene.h"
+#include "platform/engine/objects/scene_object.h"
+#include "vanta/assets/scene_helper.h"
 
 namespace vanta::test {
 namespace {

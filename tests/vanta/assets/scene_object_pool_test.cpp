@@ -1,7 +1,7 @@
 #include "pack_fixture.h"
-#include "platform/engine/scene.h"
-#include "platform/engine/scene_object.h"
-#include "platform/engine/transform.h"
+#include "platform/engine/scene/scene.h"
+#include "platform/engine/objects/scene_object.h"
+#include "platform/engine/objects/transform.h"
 #include "vanta/assets/scene_object_pool.h"
 
 namespace vanta::test {

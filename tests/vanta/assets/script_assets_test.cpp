@@ -2,8 +2,8 @@
 // Vanta.SceneObjectPool and Vanta.SceneHelper, on a package made by vanta-pack.
 #include "../../lua/host_world.h"
 #include "pack.h"
-#include "platform/engine/scene.h"
-#include "platform/engine/scene_object.h"
+#include "platform/engine/scene/scene.h"
+#include "platform/engine/objects/scene_object.h"
 
 namespace vanta::test {
 namespace {

@@ -9,10 +9,10 @@
 #include <vector>
 
 #include "platform/core/exceptions.h"
-#include "platform/engine/application.h"
-#include "platform/engine/engine.h"
-#include "platform/engine/log.h"
-#include "platform/engine/resources.h"
+#include "platform/engine/services/application.h"
+#include "platform/engine/objects/engine.h"
+#include "platform/engine/services/log.h"
+#include "platform/engine/assets/resources.h"
 #include "vanta/app/vanta_helper.h"
 #include "vanta/assets/assets.h"
 #include "vanta/locale/language.h"

@@ -5,7 +5,7 @@
 #include <mutex>
 
 #include "net_test_support.h"
-#include "platform/engine/engine.h"
+#include "platform/engine/objects/engine.h"
 #include "recorder.h"
 #include "vanta/data/byte_stream.h"
 #include "vanta/net/http_headers.h"

@@ -18,7 +18,7 @@
 #include <random>
 #include <sstream>
 
-#include "platform/engine/engine.h"
+#include "platform/engine/objects/engine.h"
 
 extern char** environ;
 

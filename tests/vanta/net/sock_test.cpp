@@ -5,7 +5,7 @@
 #include <thread>
 
 #include "net_test_support.h"
-#include "platform/engine/engine.h"
+#include "platform/engine/objects/engine.h"
 #include "vanta/net/sock.h"
 
 namespace {

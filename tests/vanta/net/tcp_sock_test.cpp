@@ -8,7 +8,7 @@
 
 #include "net_test_support.h"
 #include "recorder.h"
-#include "platform/engine/engine.h"
+#include "platform/engine/objects/engine.h"
 #include "vanta/net/tcp_sock.h"
 
 namespace {

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "../../lua/host_world.h"
-#include "platform/engine/scene_object.h"
+#include "platform/engine/objects/scene_object.h"
 #include "platform/lua/lua_binding.h"
 #include "vanta/sdk/vanta_sdk_receiver.h"
 

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/engine/application.h"
-#include "platform/engine/scene.h"
+#include "platform/engine/services/application.h"
+#include "platform/engine/scene/scene.h"
 #include "sdk_world.h"
 #include "vanta/data/json.h"
 

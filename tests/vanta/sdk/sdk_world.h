@@ -10,9 +10,9 @@
 #include <utility>
 #include <vector>
 
-#include "platform/engine/application.h"
-#include "platform/engine/engine.h"
-#include "platform/engine/log.h"
+#include "platform/engine/services/application.h"
+#include "platform/engine/objects/engine.h"
+#include "platform/engine/services/log.h"
 #include "platform/native_sdk/java.h"
 #include "platform/native_sdk/native_sdk.h"
 #include "vanta/sdk/vanta_sdk.h"

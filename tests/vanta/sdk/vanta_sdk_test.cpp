@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/engine/application.h"
-#include "platform/engine/prefs.h"
+#include "platform/engine/services/application.h"
+#include "platform/engine/services/prefs.h"
 #include "platform/lua/lua_ref.h"
 #include "platform/lua/lua_state.h"
 #include "sdk_world.h"

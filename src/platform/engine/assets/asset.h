@@ -1,0 +1,126 @@
+// Assets: engine objects that are not in a scene (shaders, materials, textures,
+// and what later loaders add: sprites, fonts, meshes, text, audio). All are owned by
+// the engine's asset store; bundles and the resource cache hold handles and destroy
+// assets through Engine::DestroyImmediate when they unload them.
+#pragma once
+
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/core/math.h"
+#include "platform/engine/objects/object.h"
+
+namespace vanta::engine {
+
+class Asset : public Object {
+public:
+    ~Asset() override;
+
+    // Hands a new asset to the store and returns it.
+    template <class T>
+    static T* Adopt(std::unique_ptr<T> asset) {
+        T* p = asset.get();
+        AdoptImpl(std::unique_ptr<Asset>(asset.release()));
+        return p;
+    }
+    static int liveCount() noexcept;
+
+    // Objects this asset uses (a material's shader and textures, a sprite's
+    // texture): UnloadUnusedAssets keeps them while this asset is kept.
+    virtual void CollectReferences(std::vector<Object*>& /*out*/) const {}
+
+protected:
+    Asset() = default;
+    void DestroyObject() override;
+
+private:
+    static void AdoptImpl(std::unique_ptr<Asset> asset);
+};
+
+class Texture : public Asset {
+public:
+    static Texture* Create(std::string name, int width, int height);
+    virtual int width() const noexcept { return m_Width; }
+    virtual int height() const noexcept { return m_Height; }
+
+protected:
+    Texture(int width, int height) : m_Width(width), m_Height(height) {}
+
+private:
+    int m_Width;
+    int m_Height;
+};
+
+class Shader final : public Asset {
+public:
+    // A new shader asset named `name` (findable through Find while it lives).
+    static Shader* Create(std::string name);
+    // A live shader with this name (the most recently created when several), or null.
+    static Shader* Find(std::string_view name);
+
+private:
+    Shader() = default;
+};
+
+class Material final : public Asset {
+public:
+    // A material using `shader`, named after it.
+    static Material* Create(Shader* shader);
+    // A copy of `source`: same name, shader, properties and keywords.
+    static Material* Create(const Material& source);
+
+    Shader* shader() const noexcept { return m_Shader.get(); }
+    void set_shader(Shader* s) { m_Shader = s; }
+
+    // "_Color" and "_MainTex".
+    Color color() const { return GetColor("_Color"); }
+    void set_color(Color c) { SetColor("_Color", c); }
+    Texture* mainTexture() const { return GetTexture("_MainTex"); }
+    void set_mainTexture(Texture* t) { SetTexture("_MainTex", t); }
+    int renderQueue() const noexcept { return m_RenderQueue; }
+    void set_renderQueue(int q) noexcept { m_RenderQueue = q; }
+
+    bool HasProperty(std::string_view name) const;
+    void SetFloat(std::string_view name, float v);
+    float GetFloat(std::string_view name) const;
+    void SetInt(std::string_view name, int v) { SetFloat(name, static_cast<float>(v)); }
+    int GetInt(std::string_view name) const { return static_cast<int>(GetFloat(name)); }
+    void SetVector(std::string_view name, Vector4 v);
+    Vector4 GetVector(std::string_view name) const;
+    void SetColor(std::string_view name, Color c);
+    Color GetColor(std::string_view name) const;
+    void SetTexture(std::string_view name, Texture* t);
+    Texture* GetTexture(std::string_view name) const;
+    // Vector arrays (shader uniform arrays such as "_NumVars").
+    void SetVectorArray(std::string_view name, std::vector<Vector4> values);
+    // Empty when the material has no array of that name.
+    const std::vector<Vector4>& GetVectorArray(std::string_view name) const;
+    // Texture property names, sorted; vector array names, sorted.
+    std::vector<std::string> GetTexturePropertyNames() const;
+    std::vector<std::string> GetVectorArrayNames() const;
+    void CollectReferences(std::vector<Object*>& out) const override;
+    // Property names of each kind, sorted.
+    std::vector<std::string> GetPropertyNames() const;
+
+    void EnableKeyword(std::string_view k);
+    void DisableKeyword(std::string_view k);
+    bool IsKeywordEnabled(std::string_view k) const;
+    const std::vector<std::string>& shaderKeywords() const noexcept { return m_Keywords; }
+    void CopyPropertiesFromMaterial(const Material& other);
+
+private:
+    Material() = default;
+
+    ObjRef<Shader> m_Shader;
+    int m_RenderQueue = 3000;
+    std::map<std::string, float, std::less<>> m_Floats;
+    std::map<std::string, Vector4, std::less<>> m_Vectors;  // colours too
+    std::map<std::string, ObjRef<Texture>, std::less<>> m_Textures;
+    std::map<std::string, std::vector<Vector4>, std::less<>> m_VectorArrays;
+    std::vector<std::string> m_Keywords;
+};
+
+}  // namespace vanta::engine

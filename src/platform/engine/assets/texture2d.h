@@ -1,0 +1,67 @@
+// Textures with pixels: RGBA32 images, read from and written to PNG through libpng.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "platform/core/math.h"
+#include "platform/engine/assets/asset.h"
+
+namespace vanta::engine {
+
+enum class FilterMode : std::uint8_t { Point, Bilinear, Trilinear };
+enum class TextureWrapMode : std::uint8_t { Repeat, Clamp, Mirror };
+
+class Texture2D final : public Texture {
+public:
+    // A texture of width x height transparent black pixels.
+    static Texture2D* Create(std::string name, int width, int height);
+    // A texture decoded from PNG bytes; throws FormatException (naming `name`)
+    // when the bytes are not a readable PNG.
+    static Texture2D* CreateFromPNG(std::string name, std::span<const std::uint8_t> png);
+
+    int width() const noexcept override { return m_W; }
+    int height() const noexcept override { return m_H; }
+    FilterMode filterMode() const noexcept { return m_Filter; }
+    void set_filterMode(FilterMode f) noexcept { m_Filter = f; }
+    TextureWrapMode wrapMode() const noexcept { return m_Wrap; }
+    void set_wrapMode(TextureWrapMode w) noexcept { m_Wrap = w; }
+    // 1 / width, 1 / height, width, height.
+    Vector4 texelSize() const;
+
+    // Pixels row by row, bottom row first (texture coordinates grow upwards).
+    const std::vector<Color32>& pixels() const noexcept { return m_Pixels; }
+    Color32 GetPixel(int x, int y) const;
+    void SetPixel(int x, int y, Color32 c);
+    // Throws ArgumentException when the count differs from width x height.
+    void SetPixels32(std::span<const Color32> pixels);
+    // Bilinear sample at normalised coordinates (clamped).
+    Color GetPixelBilinear(float u, float v) const;
+    // Replaces size and pixels with the PNG's; false (texture unchanged) when the
+    // bytes are not a readable PNG.
+    bool LoadImage(std::span<const std::uint8_t> png);
+    std::vector<std::uint8_t> EncodeToPNG() const;
+
+private:
+    Texture2D(int w, int h) : Texture(w, h), m_W(w), m_H(h), m_Pixels(static_cast<std::size_t>(w) * h) {}
+
+    int m_W;
+    int m_H;
+    FilterMode m_Filter = FilterMode::Bilinear;
+    TextureWrapMode m_Wrap = TextureWrapMode::Clamp;
+    std::vector<Color32> m_Pixels;
+};
+
+// PNG codec (libpng). Decoding gives RGBA32 rows bottom first; errors are
+// FormatException with libpng's reason.
+struct PngImage {
+    int width = 0;
+    int height = 0;
+    std::vector<Color32> pixels;
+};
+PngImage DecodePNG(std::span<const std::uint8_t> png);
+std::vector<std::uint8_t> EncodePNG(int width, int height, std::span<const Color32> pixels);
+
+}  // namespace vanta::engine
