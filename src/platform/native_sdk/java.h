@@ -56,14 +56,7 @@ public:
     JavaValue(bool v) : m_V(v) {}
     template <class T>
         requires(std::is_integral_v<T> && std::is_signed_v<T> && !std::is_same_v<T, bool> && !std::is_same_v<T, char>)
-    JavaValue(T v) {
-        if constexpr (sizeof(T) <= 2)
-            m_V = std::int16_t(v);
-        else if constexpr (sizeof(T) <= 4)
-            m_V = std::int32_t(v);
-        else
-            m_V = std::int64_t(v);
-    }
+    JavaValue(T v) : m_V(Widened(v)) {}
     JavaValue(float v) : m_V(v) {}
     JavaValue(double v) : m_V(v) {}
     JavaValue(const char* s) : m_V(std::string(s)) {}
@@ -109,6 +102,19 @@ public:
     const Storage& storage() const noexcept { return m_V; }
 
 private:
+    // Java's short, int or long for a C++ integer, chosen by its size. Built in the
+    // member initialiser: assigning over a default-built variant makes gcc's flow
+    // analysis (under ASan) see the string and object alternatives as maybe unset.
+    template <class T>
+    static constexpr auto Widened(T v) noexcept {
+        if constexpr (sizeof(T) <= 2)
+            return std::int16_t(v);
+        else if constexpr (sizeof(T) <= 4)
+            return std::int32_t(v);
+        else
+            return std::int64_t(v);
+    }
+
     // The plain value of a box object, or the value itself.
     const JavaValue& Unboxed() const;
 
