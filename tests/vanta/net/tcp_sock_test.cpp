@@ -379,12 +379,14 @@ TEST(TcpSock, AThrowingHandlerIsLoggedAndTheLaterEventsStillArrive) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        LoopbackServer server([](Peer& p) {
+        std::atomic<bool> served{false};
+        LoopbackServer server([&](Peer& p) {
             p.Write("one");
             std::this_thread::sleep_for(30ms);
             p.Write("two");
             std::this_thread::sleep_for(30ms);
             p.Close();
+            served = true;
         });
         TcpSock s;
         Recorder r(s);
@@ -399,6 +401,10 @@ TEST(TcpSock, AThrowingHandlerIsLoggedAndTheLaterEventsStillArrive) {
         };
         const int before = vanta::engine::Log::Count(vanta::engine::LogType::Exception);
         s.Connect("127.0.0.1", server.port());
+        // No frame runs until every event waits in the queue: one drain gets them all.
+        auto deadline = nettest::Clock::now() + 10s;
+        while (!served && nettest::Clock::now() < deadline) std::this_thread::sleep_for(1ms);
+        std::this_thread::sleep_for(100ms);
         ASSERT_TRUE(PumpUntil([&] { return r.closes > 0; }));
         std::string all;
         for (const auto& m : seen) all += m;
