@@ -350,13 +350,17 @@ TEST(TcpSock, CloseBeforeTheOpenIsDeliveredDropsIt) {
 }
 
 TEST(TcpSock, CloseAfterTheNetworkEndedStillGivesOneClose) {
-    LoopbackServer server([](Peer& p) { p.Close(); });
+    LoopbackServer server([](Peer& p) {
+        p.ReadExactly(1);
+        p.Close();
+    });
     for (bool fire : {false, true}) {
         SCOPED_TRACE(fire ? "Close(true)" : "Close(false)");
         ProbeSock s;
         Recorder r(s);
         s.Connect("127.0.0.1", server.port());
         ASSERT_TRUE(PumpUntil([&] { return s.connected(); }));
+        s.Send(std::string("x"));  // the peer closes on it
         // The peer's end is queued (not delivered) when the socket closes.
         auto deadline = nettest::Clock::now() + 10s;
         while (!s.eventsWaiting() && nettest::Clock::now() < deadline) std::this_thread::sleep_for(1ms);
