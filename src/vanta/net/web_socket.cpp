@@ -58,11 +58,7 @@ std::vector<WebSocket*>& Live() {
 
 }  // namespace
 
-WebSocket::WebSocket() {
-    static const bool s_Hooked = (net::AddNetworkExitHook(&SayGoingAwayToAll), true);
-    (void)s_Hooked;
-    Live().push_back(this);
-}
+WebSocket::WebSocket() { Live().push_back(this); }
 
 WebSocket::~WebSocket() {
     std::erase(Live(), this);
@@ -110,6 +106,9 @@ void WebSocket::Connect(const std::string& url, const std::vector<std::string>& 
         }
         headers.Add("Sec-WebSocket-Protocol", joined);
     }
+    // Registered at the first connect, which starts the network thread anyway.
+    static const bool s_Hooked = (net::AddNetworkExitHook(&SayGoingAwayToAll), true);
+    (void)s_Hooked;
     m_Key = std::move(key);
     m_Protocols = protocols;
     m_Phase = Phase::Idle;
