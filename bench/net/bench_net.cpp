@@ -1,7 +1,7 @@
 // Transport throughput, each beside its peer in the same run:
 //  - TcpSock over loopback (network thread + frame-stepped drain) against a plain
 //    blocking socket reading and writing the same volume with the same read size;
-//  - HttpPush chunk parsing;
+//  - HttpPush chunk parsing, and one frame's drain of a header block that never ends;
 //  - WebSocket frame parsing and masking (the masking also against a bytewise loop).
 #include <benchmark/benchmark.h>
 
@@ -224,6 +224,48 @@ void BM_HttpPushChunks(benchmark::State& state) {
     state.SetBytesProcessed(std::int64_t(state.iterations() * stream.size()));
 }
 BENCHMARK(BM_HttpPushChunks)->Arg(64)->Arg(1024)->Arg(16 * 1024)->Unit(benchmark::kMicrosecond);
+
+// --- a response whose header block never ends
+
+// One frame's drain of 16 MB of header bytes without a line feed, in the 8 kB
+// pieces the network thread hands over: the whole cost lands on the main thread.
+// Arg 0: the default header limit (the response fails at 64 KiB and the rest is
+// dropped); otherwise the limit in MB, raised so that all 16 MB are scanned.
+void BM_UnterminatedHeaderFrame(benchmark::State& state) {
+    constexpr std::size_t kTotal = 16u << 20;
+    using Type = vanta::Sock::SockMsg::Type;
+    const Bytes piece(vanta::TcpSock::kReceiveBufferSize, 'h');
+    for (auto _ : state) {
+        state.PauseTiming();
+        vanta::HttpPush push;
+        if (state.range(0) > 0) push.set_maxHeaderBytes(std::size_t(state.range(0)) << 20);
+        int errors = 0;
+        push.onError = [&](const std::string&) { ++errors; };
+        push.PushSocketMsg(Type::Open);
+        push.OnTick();
+        for (std::size_t n = 0; n < kTotal; n += piece.size()) push.PushSocketMsg(Type::Message, piece);
+        state.ResumeTiming();
+        push.OnTick();
+        benchmark::DoNotOptimize(errors);
+    }
+}
+BENCHMARK(BM_UnterminatedHeaderFrame)->Arg(0)->Arg(32)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The floor beside it: looking for a line feed in the same 16 MB, piece by piece,
+// and keeping the bytes (what any line reader must do at the least).
+void BM_UnterminatedHeaderFrame_MemchrPeer(benchmark::State& state) {
+    constexpr std::size_t kTotal = 16u << 20;
+    const Bytes piece(vanta::TcpSock::kReceiveBufferSize, 'h');
+    for (auto _ : state) {
+        std::string kept;
+        for (std::size_t n = 0; n < kTotal; n += piece.size()) {
+            if (std::memchr(piece.data(), '\n', piece.size())) break;
+            kept.append(reinterpret_cast<const char*>(piece.data()), piece.size());
+        }
+        benchmark::DoNotOptimize(kept.data());
+    }
+}
+BENCHMARK(BM_UnterminatedHeaderFrame_MemchrPeer)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // --- WebSocket frames
 

@@ -112,7 +112,13 @@ void HttpPush::OnResponseReceived(const Bytes& data) {
         if (m_ContentSize == 0) {
             if (!chunked) return;
             std::optional<std::string> line = InternalExtensionMethod::ReadLine(m_Stream);
-            if (!line) return;
+            if (!line) {
+                // Bounded like the header block, so an endless line is never rescanned without end.
+                if (static_cast<std::size_t>(m_Stream.bytesAvailable()) > maxHeaderBytes())
+                    FailProtocol("HTTP chunk size line longer than the maximum of " +
+                                 std::to_string(maxHeaderBytes()) + " bytes");
+                return;
+            }
             if (line->empty()) continue;  // the line break after a chunk's data
             std::string_view size = std::string_view(*line).substr(0, line->find(';'));
             if (!ParseNumber(size, 16, m_ContentSize)) {

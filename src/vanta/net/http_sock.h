@@ -8,6 +8,7 @@
 #include <string>
 
 #include "vanta/data/byte_stream.h"
+#include "vanta/net/http_head_parser.h"
 #include "vanta/net/http_header_collection.h"
 #include "vanta/net/tcp_sock.h"
 #include "vanta/net/uri.h"
@@ -27,6 +28,13 @@ public:
     // The request text: "GET {path and query} HTTP/1.1", "Host: {host}:{port}"
     // (the port always written), the headers, the blank line.
     static std::string BuildRequest(const net::Uri& uri, int port, const HttpHeaderCollection& headers);
+
+    // The largest status line and header block accepted (line ends included); a
+    // longer one is a malformed response: onError, then the connection closes
+    // with a close event. Chunk-size lines of a push body share the limit.
+    static constexpr std::size_t kDefaultMaxHeaderBytes = net::HttpHeadParser::kDefaultMaxBytes;
+    std::size_t maxHeaderBytes() const noexcept { return m_Head.maxBytes; }
+    void set_maxHeaderBytes(std::size_t bytes) noexcept { m_Head.maxBytes = bytes; }
 
 protected:
     HttpSock();
@@ -51,12 +59,9 @@ protected:
     int m_Port = -1;
     HttpHeaderCollection m_RequestHeaders;
     bool m_HeaderReceived = false;
-    ByteStream m_Stream{1024};
 
 private:
-    // False (after reporting) when the line is malformed.
-    bool ParseHeaderLine(const std::string& line);
-
+    net::HttpHeadParser m_Head;
     int m_StatusCode = 0;
 };
 

@@ -3,10 +3,28 @@
 #include <utility>
 
 #include "platform/core/utf.h"
+#include "platform/engine/services/log.h"
 #include "vanta/app/scheduler.h"
 #include "vanta/net/sock_queue.h"
 
 namespace vanta {
+
+namespace {
+
+// Runs a handler so that what it throws is logged and goes no further: the
+// socket's other events, and the parser that called it, carry on.
+template <class F>
+void Protected(F&& f) noexcept {
+    try {
+        f();
+    } catch (const std::exception& e) {
+        engine::Log::Exception(e);
+    } catch (...) {
+        engine::Log::Exception("Unknown exception in a socket event handler");
+    }
+}
+
+}  // namespace
 
 std::string Sock::Message::text() const {
     std::string_view bytes(reinterpret_cast<const char*>(data.data()), data.size());
@@ -63,27 +81,7 @@ void Sock::OnTick() {
     for (auto& item : batch) {
         if (item.generation != generation()) continue;
         SockMsg& msg = item.msg;
-        switch (msg.type) {
-            case SockMsg::Type::Open:
-                set_readyState(ReadyState::Connected);
-                OnOpen();
-                break;
-            case SockMsg::Type::Close:
-                set_readyState(ReadyState::Closed);
-                OnClose();
-                break;
-            case SockMsg::Type::Error:
-                set_readyState(ReadyState::None);
-                OnError(msg.text);
-                break;
-            case SockMsg::Type::Message:
-                OnDataReceived(msg.data);
-                if (*alive && msg.data.capacity() == net::SockQueue::kRecycleCapacity) {
-                    msg.data.clear();
-                    unused.push_back(std::move(msg.data));
-                }
-                break;
-        }
+        Protected([&] { Deliver(msg, unused); });
         if (!*alive) return;
     }
     if (!unused.empty()) {
@@ -97,26 +95,53 @@ void Sock::OnTick() {
     q.drained = std::move(batch);
 }
 
+void Sock::Deliver(SockMsg& msg, std::vector<Bytes>& unused) {
+    switch (msg.type) {
+        case SockMsg::Type::Open:
+            set_readyState(ReadyState::Connected);
+            OnOpen();
+            break;
+        case SockMsg::Type::Close:
+            set_readyState(ReadyState::Closed);
+            OnClose();
+            break;
+        case SockMsg::Type::Error:
+            set_readyState(ReadyState::None);
+            OnError(msg.text);
+            break;
+        case SockMsg::Type::Message: {
+            std::shared_ptr<bool> alive = m_Alive;
+            OnDataReceived(msg.data);
+            if (*alive && msg.data.capacity() == net::SockQueue::kRecycleCapacity) {
+                msg.data.clear();
+                unused.push_back(std::move(msg.data));
+            }
+            break;
+        }
+    }
+}
+
 void Sock::OnOpen() { NotifyOpenEvent(); }
 void Sock::OnClose() { NotifyCloseEvent(); }
 void Sock::OnError(const std::string& text) { NotifyErrorEvent(text); }
 void Sock::OnDataReceived(Bytes& data) { NotifyMessageEvent(data); }
 
 // Each handler is copied before the call, so one that reassigns its own field
-// does not destroy itself while it runs.
+// does not destroy itself while it runs. Nothing touches the socket after the
+// call: the handler may have destroyed it.
 void Sock::NotifyOpenEvent() {
-    if (OpenDelegate h = onOpen) h();
+    if (OpenDelegate h = onOpen) Protected([&] { h(); });
 }
 void Sock::NotifyCloseEvent() {
-    if (CloseDelegate h = onClose) h();
+    if (CloseDelegate h = onClose) Protected([&] { h(); });
 }
 void Sock::NotifyErrorEvent(const std::string& text) {
-    if (ErrorDelegate h = onError) h(text);
+    if (ErrorDelegate h = onError) Protected([&] { h(text); });
 }
 void Sock::NotifyMessageEvent(Bytes& data) {
     if (MessageDelegate h = onMessage) {
         Message msg{std::move(data)};
-        h(msg);
+        Protected([&] { h(msg); });
         data = std::move(msg.data);
     }
 }

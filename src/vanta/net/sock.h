@@ -74,6 +74,8 @@ protected:
     // `data` may be moved from; what is left in it afterwards may be recycled.
     virtual void OnDataReceived(Bytes& data);
 
+    // The user events. A handler that throws is logged (as an exception) and
+    // the delivery goes on: the socket's later events still arrive.
     void NotifyOpenEvent();
     void NotifyCloseEvent();
     void NotifyErrorEvent(const std::string& text);
@@ -101,14 +103,17 @@ protected:
     // Moves Connecting/Connected to Closing; false when the state was anything else.
     bool BeginClosing() noexcept;
 
-    // Events are tagged with the connection they came from. Starting a connection
-    // makes every event still queued from an earlier one stale: it is dropped, so an
-    // old close or old bytes never reach the new connection.
+    // Events are tagged with the connection they came from. Starting a connection,
+    // and closing one, makes every event still queued from it stale: it is dropped,
+    // so an old open, close or old bytes never reach the socket afterwards.
     std::uint32_t StartGeneration();
     std::uint32_t generation() const noexcept { return m_Generation.load(std::memory_order_acquire); }
     const std::shared_ptr<net::SockQueue>& queue() const noexcept { return m_MsgQueue; }
 
 private:
+    // One queued event: the state change, then the virtual handler.
+    void Deliver(SockMsg& msg, std::vector<Bytes>& unused);
+
     std::atomic<ReadyState> m_ReadyState{ReadyState::None};
     std::shared_ptr<net::SockQueue> m_MsgQueue;
     std::atomic<std::uint32_t> m_Generation{0};

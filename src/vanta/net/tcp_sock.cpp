@@ -32,8 +32,8 @@ TcpSock::TcpSock() : m_CaFile(defaultCaFile()) {}
 
 TcpSock::~TcpSock() {
     // Completions still in flight keep the connection (not this object) alive;
-    // from here on they queue nothing.
-    if (m_Socket) m_Socket->Close(false);
+    // from here on they queue nothing for it, and it still flushes what was sent.
+    if (m_Socket) m_Socket->Close(false, generation());
 }
 
 void TcpSock::Connect(const std::string& host, int port) {
@@ -42,7 +42,7 @@ void TcpSock::Connect(const std::string& host, int port) {
     std::uint32_t gen = StartGeneration();
     try {
         net::TlsOptions tls{m_Secure, m_ServerName, m_CaFile};
-        auto conn = net::TcpConn::Create(queue(), gen, std::move(tls));
+        auto conn = net::TcpConn::Create(queue(), gen, std::move(tls), m_Timeouts);
         conn->Start(host, port);
         m_Socket = std::move(conn);
     } catch (const std::exception& e) {
@@ -82,11 +82,11 @@ void TcpSock::Close(bool fireEvent) {
     if (!BeginClosing()) return;
     std::shared_ptr<net::TcpConn> conn = std::move(m_Socket);
     m_Socket.reset();
-    if (conn) {
-        conn->Close(fireEvent);
-    } else if (fireEvent) {
-        PushSocketMsg(SockMsg::Type::Close);
-    }
+    // What the connection queued and was not delivered yet (an open, bytes, its
+    // own end) must not reach the closed socket: the close starts a new generation.
+    std::uint32_t gen = StartGeneration();
+    // A connection that had already ended queues nothing more: the event is ours.
+    if (!(conn && conn->Close(fireEvent, gen)) && fireEvent) PushSocketMsg(SockMsg::Type::Close);
 }
 
 void TcpSock::CloseAfter(int ms) {

@@ -2,7 +2,8 @@
 
 #include <utility>
 
-#include "vanta/net/internal_extension_method.h"
+#include "vanta/net/tcp_conn.h"
+#include "vanta/net/ws_handshake.h"
 
 namespace vanta {
 
@@ -46,11 +47,32 @@ struct WebSocket::Events final : net::WsReceiver::Handler {
     }
 };
 
-WebSocket::WebSocket() = default;
+namespace {
+
+// Every WebSocket in existence (main thread), so that an exiting process can
+// still say goodbye on each open one. Never destroyed: the exit needs it late.
+std::vector<WebSocket*>& Live() {
+    static auto* s_Live = new std::vector<WebSocket*>();
+    return *s_Live;
+}
+
+}  // namespace
+
+WebSocket::WebSocket() { Live().push_back(this); }
 
 WebSocket::~WebSocket() {
-    // Tell the peer it was not a failure; the connection flushes this on its way out.
-    if (connected() && m_Phase == Phase::Open && !m_CloseSent) SendClose(1001, {});
+    std::erase(Live(), this);
+    SayGoingAway();
+}
+
+void WebSocket::SayGoingAway() {
+    // Tell the peer it was not a failure; the connection flushes this on its way
+    // out, also when the process is exiting.
+    if (connected() && m_Phase == Phase::Open && !m_CloseSent) SendClose(WsStatus::GoingAway, {});
+}
+
+void WebSocket::SayGoingAwayToAll() {
+    for (WebSocket* ws : Live()) ws->SayGoingAway();
 }
 
 void WebSocket::OnClose() {
@@ -84,6 +106,9 @@ void WebSocket::Connect(const std::string& url, const std::vector<std::string>& 
         }
         headers.Add("Sec-WebSocket-Protocol", joined);
     }
+    // Registered at the first connect, which starts the network thread anyway.
+    static const bool s_Hooked = (net::AddNetworkExitHook(&SayGoingAwayToAll), true);
+    (void)s_Hooked;
     m_Key = std::move(key);
     m_Protocols = protocols;
     m_Phase = Phase::Idle;
@@ -111,23 +136,10 @@ void WebSocket::FailHandshake(const std::string& text) {
 }
 
 void WebSocket::OnHeadersReceived() {
-    if (statusCode() != 101)
-        return FailHandshake("the server answered with status " + std::to_string(statusCode()) + " instead of 101");
-    if (!InternalExtensionMethod::Contains(&responseHeaders, "Upgrade", "websocket"))
-        return FailHandshake("the \"Upgrade\" header is not \"websocket\"");
-    if (!InternalExtensionMethod::Contains(&responseHeaders, "Connection", "Upgrade"))
-        return FailHandshake("the \"Connection\" header does not name \"Upgrade\"");
-    if (responseHeaders.Get("Sec-WebSocket-Accept").value_or("") != net::WsAcceptFor(m_Key))
-        return FailHandshake("\"Sec-WebSocket-Accept\" does not match the key");
-    // No extension was offered, so none may be accepted.
-    if (responseHeaders.Has("Sec-WebSocket-Extensions"))
-        return FailHandshake("the server chose an extension that was not offered");
-    if (auto chosen = responseHeaders.Get("Sec-WebSocket-Protocol")) {
-        bool offered = false;
-        for (const std::string& p : m_Protocols) offered = offered || p == *chosen;
-        if (!offered) return FailHandshake("the server chose the subprotocol \"" + *chosen + "\" that was not offered");
-        m_Protocol = *chosen;
-    }
+    std::string chosen;
+    std::string refused = net::WsCheckHandshakeAnswer(statusCode(), responseHeaders, m_Key, m_Protocols, chosen);
+    if (!refused.empty()) return FailHandshake(refused);
+    m_Protocol = std::move(chosen);
     m_Phase = Phase::Open;
     std::vector<Bytes> outbox = std::move(m_Outbox);
     m_Outbox.clear();

@@ -6,6 +6,9 @@
 // answer; messages sent before the server accepted the handshake wait and go out
 // in order once it has. A refused handshake or a protocol violation by the peer
 // raises onError and closes the connection with a close event.
+//
+// A socket destroyed while open, and every open socket of a process that exits,
+// sends close 1001 (going away); the exit waits a short while for it to go out.
 #pragma once
 
 #include <cstddef>
@@ -75,6 +78,9 @@ private:
     enum class Phase { Idle, Handshaking, Open };
     struct Events;
 
+    // Sends close 1001 on an open connection that sent no close yet.
+    void SayGoingAway();
+    static void SayGoingAwayToAll();
     void SendFrame(net::WsOpcode opcode, std::span<const std::uint8_t> payload);
     void SendClose(int code, std::string_view reason);
     void FailHandshake(const std::string& text);

@@ -2,12 +2,19 @@
 // parser fed in every cut, and HttpPush against peers on 127.0.0.1.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
 #include <mutex>
+#include <thread>
 
 #include "net_test_support.h"
 #include "platform/engine/objects/engine.h"
 #include "recorder.h"
 #include "vanta/data/byte_stream.h"
+#include "vanta/net/http_head_parser.h"
 #include "vanta/net/http_headers.h"
 #include "vanta/net/http_push.h"
 #include "vanta/net/internal_extension_method.h"
@@ -306,6 +313,83 @@ TEST(HttpPush, MalformedResponsesAreReportedAndCloseTheConnection) {
     }
 }
 
+TEST(HttpHeadParser, ReadsTheBlockAndLeavesTheBodyHoweverItIsCut) {
+    const std::string response = "HTTP/1.1 200 OK\r\nX-A: 1\nX-B\r\n\r\nbody";
+    for (std::size_t cut : {std::size_t(1), std::size_t(3), response.size()}) {
+        SCOPED_TRACE(cut);
+        vanta::net::HttpHeadParser p;
+        HttpHeaderCollection h;
+        int status = 0;
+        std::string body;
+        auto st = vanta::net::HttpHeadParser::Status::NeedMore;
+        for (std::size_t i = 0; i < response.size(); i += cut) {
+            Bytes piece = nettest::ToBytes(std::string_view(response).substr(i, cut));
+            std::span<const std::uint8_t> in(piece);
+            if (st == vanta::net::HttpHeadParser::Status::NeedMore) st = p.Feed(in, h, status);
+            body.append(in.begin(), in.end());
+        }
+        EXPECT_EQ(st, vanta::net::HttpHeadParser::Status::Done);
+        EXPECT_EQ(status, 200);
+        EXPECT_EQ(h.Get("X-A"), "1");
+        EXPECT_EQ(h.Get("X-B"), "(empty)");
+        EXPECT_EQ(body, "body");
+    }
+}
+
+// The header block is capped (a setting): past it the response is malformed.
+TEST(HttpPush, HeaderBlocksLongerThanTheLimitAreMalformed) {
+    const std::size_t kMax = HttpSock::kDefaultMaxHeaderBytes;
+    EXPECT_EQ(kMax, 65536u);
+    const std::string status = "HTTP/1.1 200 OK\r\n";
+    const std::string end = "\r\nContent-Length: 2\r\n\r\nok";
+    // A header line that makes the block (status, headers, blank line) exactly n bytes.
+    auto blockOf = [&](std::size_t n) {
+        const std::size_t fixed = status.size() + std::string("X-Pad: \r\nContent-Length: 2\r\n\r\n").size();
+        return status + "X-Pad: " + std::string(n - fixed, 'p') + end;
+    };
+    struct Case {
+        const char* what;
+        std::string response;
+        std::size_t limit;  // 0: the default
+        bool ok;
+    };
+    const Case cases[] = {
+        {"exactly the limit", blockOf(kMax), 0, true},
+        {"one byte over", blockOf(kMax + 1), 0, false},
+        {"no line feed at all", std::string(kMax + 10, 'h'), 0, false},
+        {"a raised limit", blockOf(200000), 300000, true},
+        {"a lowered limit", blockOf(200), 100, false},
+    };
+    for (const Case& c : cases) {
+        for (std::size_t cut : {std::size_t(8192), std::size_t(1000), c.response.size()}) {
+            SCOPED_TRACE(std::string(c.what) + ", cut " + std::to_string(cut));
+            Fed f;
+            if (c.limit) f.push.set_maxHeaderBytes(c.limit);
+            f.Feed(c.response, cut);
+            if (c.ok) {
+                EXPECT_TRUE(f.rec.errors.empty()) << f.rec.errors[0];
+                EXPECT_EQ(f.rec.texts(), std::vector<std::string>{"ok"});
+                continue;
+            }
+            ASSERT_EQ(f.rec.errors.size(), 1u);
+            EXPECT_NE(f.rec.errors[0].find("larger than the maximum"), std::string::npos) << f.rec.errors[0];
+            EXPECT_TRUE(f.rec.messages.empty());
+            EXPECT_EQ(f.rec.closes, 1);
+            EXPECT_EQ(f.push.readyState(), State::Closed);
+        }
+    }
+}
+
+TEST(HttpPush, ChunkSizeLineLongerThanTheHeaderLimitIsMalformed) {
+    Fed f;
+    f.push.set_maxHeaderBytes(1024);
+    f.Feed("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n2\r\nok\r\n" + std::string(3000, '0'), 512);
+    EXPECT_EQ(f.rec.texts(), std::vector<std::string>{"ok"});
+    ASSERT_EQ(f.rec.errors.size(), 1u);
+    EXPECT_NE(f.rec.errors[0].find("chunk size line longer"), std::string::npos) << f.rec.errors[0];
+    EXPECT_EQ(f.rec.closes, 1);
+}
+
 TEST(HttpPush, ConnectWithAnotherSchemeReportsAtOnceAndOpensNothing) {
     for (const char* url : {"ftp://127.0.0.1/file", "ws://127.0.0.1/", "HTTP://127.0.0.1/", ""}) {
         HttpPush p;
@@ -483,6 +567,40 @@ TEST_F(HttpNginx, UntrustedOrMismatchedCertificatesGiveAnErrorAndNeverData) {
         EXPECT_TRUE(r.messages.empty());
         EXPECT_EQ(p.readyState(), State::None);
     }
+}
+
+// The trust store is read on the network thread: a CA file that cannot be read
+// until another thread writes it (a named pipe) does not hold up Connect.
+TEST_F(HttpNginx, SecureConnectReadsTheTrustStoreOffTheCallingThread) {
+    nettest::TestCa ca(dir);
+    ASSERT_TRUE(ca.ok);
+    nettest::NginxPeer nginx(dir, docroot, &ca);
+    ASSERT_TRUE(nginx.ok()) << nginx.log();
+    const std::filesystem::path pipe = dir / "ca-pipe.pem";
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    const std::string caText = nettest::ReadFile(ca.caCert);
+
+    std::atomic<bool> connectReturned{false}, wroteFirst{false};
+    std::thread writer([&] {
+        auto deadline = nettest::Clock::now() + 5s;
+        while (!connectReturned && nettest::Clock::now() < deadline) std::this_thread::sleep_for(1ms);
+        wroteFirst = !connectReturned;
+        int fd = ::open(pipe.c_str(), O_WRONLY);  // waits for the reader
+        if (fd < 0) return;
+        [[maybe_unused]] ssize_t n = ::write(fd, caText.data(), caText.size());
+        ::close(fd);
+    });
+    HttpPush p;
+    p.set_caFile(pipe.string());
+    Recorder r(p);
+    p.Connect(Url("https", "127.0.0.1", nginx.port(), "/small.txt"));
+    connectReturned = true;
+    bool delivered = PumpUntil([&] { return !r.messages.empty() || !r.errors.empty(); });
+    writer.join();
+    EXPECT_FALSE(wroteFirst) << "Connect waited for the CA file";
+    ASSERT_TRUE(delivered);
+    EXPECT_TRUE(r.errors.empty()) << r.errors[0];
+    EXPECT_EQ(r.texts(), std::vector<std::string>{"ping"});
 }
 
 TEST(HttpPushTls, MissingCaFileIsAnErrorEvent) {

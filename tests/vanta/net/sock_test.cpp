@@ -6,6 +6,7 @@
 
 #include "net_test_support.h"
 #include "platform/engine/objects/engine.h"
+#include "platform/engine/services/log.h"
 #include "vanta/net/sock.h"
 
 namespace {
@@ -155,6 +156,34 @@ TEST(SockModel, ANewConnectionDropsEventsStillQueuedFromTheOldOne) {
     Frame();
     EXPECT_EQ(closes, 0);
     EXPECT_EQ(s.readyState(), State::Connected);
+}
+
+TEST(SockModel, AThrowingHandlerIsLoggedAndTheRestOfTheQueueIsDelivered) {
+    QueueSock s;
+    std::vector<std::string> log;
+    s.onOpen = [&] {
+        log.push_back("open");
+        throw std::runtime_error("open handler failed");
+    };
+    s.onMessage = [&](Sock::Message m) {
+        log.push_back("msg:" + m.text());
+        if (m.text() == "a") throw vanta::InvalidOperationException("message handler failed");
+    };
+    s.onError = [&](const std::string& t) {
+        log.push_back("error:" + t);
+        throw 7;
+    };
+    s.onClose = [&] { log.push_back("close"); };
+    const int before = vanta::engine::Log::Count(vanta::engine::LogType::Exception);
+    s.PushSocketMsg(Type::Open);
+    s.PushSocketMsg(Type::Message, nettest::ToBytes("a"));
+    s.PushSocketMsg(Type::Message, nettest::ToBytes("b"));
+    s.PushSocketMsg(Type::Error, {}, "e");
+    s.PushSocketMsg(Type::Close);
+    Frame();
+    EXPECT_EQ(log, (std::vector<std::string>{"open", "msg:a", "msg:b", "error:e", "close"}));
+    EXPECT_EQ(vanta::engine::Log::Count(vanta::engine::LogType::Exception) - before, 3);
+    EXPECT_EQ(s.readyState(), State::Closed);
 }
 
 }  // namespace

@@ -1,14 +1,21 @@
 // TcpSock against a TCP server running in this test process on 127.0.0.1.
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
+#include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <thread>
 
 #include "net_test_support.h"
 #include "recorder.h"
 #include "platform/engine/objects/engine.h"
+#include "platform/engine/services/log.h"
+#include "vanta/net/sock_queue.h"
 #include "vanta/net/tcp_sock.h"
 
 namespace {
@@ -280,6 +287,296 @@ TEST(TcpSock, PeerKilledMidStreamGivesExactlyOneCloseEvent) {
     EXPECT_EQ(r.closes, 1);
     EXPECT_TRUE(r.errors.empty());
     EXPECT_EQ(s.readyState(), State::Closed);
+}
+
+// A TcpSock whose queue the test can look at: whether the network thread has
+// queued an event that no frame has delivered yet.
+class ProbeSock final : public TcpSock {
+public:
+    bool eventsWaiting() const { return queue()->pending.load(); }
+};
+
+// Waits, without running a frame, until the connect has completed on the network
+// thread and its Open waits in the queue.
+bool WaitForQueuedOpen(const ProbeSock& s, const LoopbackServer& server) {
+    auto deadline = nettest::Clock::now() + 10s;
+    while (!(server.accepted() > 0 && s.eventsWaiting())) {
+        if (nettest::Clock::now() > deadline) return false;
+        std::this_thread::sleep_for(1ms);
+    }
+    return true;
+}
+
+TEST(TcpSock, CloseBeforeTheOpenIsDeliveredDropsIt) {
+    LoopbackServer server([](Peer& p) {
+        p.Write("early bytes");
+        p.WaitForEof();
+    });
+    {
+        SCOPED_TRACE("Close(false)");
+        ProbeSock s;
+        Recorder r(s);
+        s.Connect("127.0.0.1", server.port());
+        ASSERT_TRUE(WaitForQueuedOpen(s, server));
+        s.Close(false);
+        PumpFor(150ms);
+        EXPECT_EQ(r.opens, 0);
+        EXPECT_TRUE(r.messages.empty());
+        EXPECT_FALSE(s.connected());
+        EXPECT_EQ(s.readyState(), State::Closing);
+    }
+    {
+        SCOPED_TRACE("Close(true), and handlers that close again");
+        ProbeSock s;
+        Recorder r(s);
+        s.onOpen = [&] {
+            ++r.opens;
+            s.Close(true);
+        };
+        s.onClose = [&] {
+            ++r.closes;
+            s.Close(true);
+        };
+        s.Connect("127.0.0.1", server.port());
+        ASSERT_TRUE(WaitForQueuedOpen(s, server));
+        s.Close(true);
+        ASSERT_TRUE(PumpUntil([&] { return r.closes > 0; }));
+        PumpFor(150ms);
+        EXPECT_EQ(r.opens, 0);
+        EXPECT_EQ(r.closes, 1);
+        EXPECT_TRUE(r.messages.empty());
+        EXPECT_EQ(s.readyState(), State::Closed);
+    }
+}
+
+TEST(TcpSock, CloseAfterTheNetworkEndedStillGivesOneClose) {
+    LoopbackServer server([](Peer& p) {
+        p.ReadExactly(1);
+        p.Close();
+    });
+    for (bool fire : {false, true}) {
+        SCOPED_TRACE(fire ? "Close(true)" : "Close(false)");
+        ProbeSock s;
+        Recorder r(s);
+        s.Connect("127.0.0.1", server.port());
+        ASSERT_TRUE(PumpUntil([&] { return s.connected(); }));
+        s.Send(std::string("x"));  // the peer closes on it
+        // The peer's end is queued (not delivered) when the socket closes.
+        auto deadline = nettest::Clock::now() + 10s;
+        while (!s.eventsWaiting() && nettest::Clock::now() < deadline) std::this_thread::sleep_for(1ms);
+        s.Close(fire);
+        PumpFor(150ms);
+        EXPECT_EQ(r.closes, fire ? 1 : 0);
+        EXPECT_EQ(s.readyState(), fire ? State::Closed : State::Closing);
+    }
+}
+
+TEST(TcpSock, AThrowingHandlerIsLoggedAndTheLaterEventsStillArrive) {
+    struct Case {
+        const char* what;
+        std::function<void()> raise;
+    };
+    const Case cases[] = {
+        {"framework exception", [] { throw vanta::InvalidOperationException("handler failed"); }},
+        {"standard exception", [] { throw std::runtime_error("handler failed"); }},
+        {"anything else", [] { throw 42; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::atomic<bool> served{false};
+        LoopbackServer server([&](Peer& p) {
+            p.Write("one");
+            std::this_thread::sleep_for(30ms);
+            p.Write("two");
+            std::this_thread::sleep_for(30ms);
+            p.Close();
+            served = true;
+        });
+        TcpSock s;
+        Recorder r(s);
+        std::vector<std::string> seen;
+        s.onMessage = [&](vanta::Sock::Message& m) {
+            seen.push_back(nettest::ToString(m.data));
+            c.raise();
+        };
+        s.onOpen = [&] {
+            ++r.opens;
+            c.raise();
+        };
+        const int before = vanta::engine::Log::Count(vanta::engine::LogType::Exception);
+        s.Connect("127.0.0.1", server.port());
+        // No frame runs until every event waits in the queue: one drain gets them all.
+        auto deadline = nettest::Clock::now() + 10s;
+        while (!served && nettest::Clock::now() < deadline) std::this_thread::sleep_for(1ms);
+        std::this_thread::sleep_for(100ms);
+        ASSERT_TRUE(PumpUntil([&] { return r.closes > 0; }));
+        std::string all;
+        for (const auto& m : seen) all += m;
+        EXPECT_EQ(all, "onetwo");
+        EXPECT_EQ(r.opens, 1);
+        EXPECT_EQ(r.closes, 1);
+        EXPECT_FALSE(s.connected());
+        EXPECT_EQ(vanta::engine::Log::Count(vanta::engine::LogType::Exception) - before, int(seen.size()) + 1);
+    }
+}
+
+// A peer that reads nothing for a while, then everything until the end.
+struct SlowReader {
+    std::atomic<std::size_t> received{0};
+    std::atomic<int> end{0};  // 1 clean end, 2 reset
+    std::atomic<bool> go{false};
+
+    void Serve(Peer& p, std::chrono::milliseconds pause) {
+        auto until = nettest::Clock::now() + pause;
+        while (!go && nettest::Clock::now() < until) std::this_thread::sleep_for(5ms);
+        std::vector<std::uint8_t> buf(256 * 1024);
+        for (;;) {
+            pollfd pf{p.fd(), POLLIN, 0};
+            if (::poll(&pf, 1, 20000) <= 0) return;
+            ssize_t n = ::recv(p.fd(), buf.data(), buf.size(), 0);
+            if (n > 0) {
+                received += std::size_t(n);
+                continue;
+            }
+            end = n == 0 ? 1 : (errno == ECONNRESET ? 2 : 3);
+            return;
+        }
+    }
+};
+
+TEST(TcpSock, GracefulCloseSendsEverythingQueuedToASlowReader) {
+    constexpr std::size_t kTotal = 20u << 20;
+    SlowReader reader;
+    LoopbackServer server([&](Peer& p) { reader.Serve(p, 3s); });  // longer than the old 2 s flush
+    TcpSock s;
+    Recorder r(s);
+    s.Connect("127.0.0.1", server.port());
+    ASSERT_TRUE(PumpUntil([&] { return s.connected(); }));
+    for (std::size_t sent = 0; sent < kTotal; sent += 1u << 20) s.Send(Pattern(1u << 20, 9));
+    s.Close(true);
+    ASSERT_TRUE(PumpUntil([&] { return reader.end != 0; }, 30s));
+    EXPECT_EQ(reader.end, 1) << "a clean end";
+    EXPECT_EQ(reader.received, kTotal);
+    ASSERT_TRUE(PumpUntil([&] { return r.closes > 0; }));
+    EXPECT_TRUE(r.errors.empty());
+    EXPECT_EQ(s.readyState(), State::Closed);
+}
+
+TEST(TcpSock, GracefulCloseThatMustGiveUpResetsTheStreamAndReportsIt) {
+    constexpr std::size_t kTotal = 48u << 20;  // more than the socket buffers hold
+    for (bool fire : {true, false}) {
+        SCOPED_TRACE(fire ? "Close(true)" : "Close(false)");
+        SlowReader reader;
+        LoopbackServer server([&](Peer& p) { reader.Serve(p, 30s); });
+        TcpSock s;
+        s.set_closeFlushTimeoutMs(200);
+        Recorder r(s);
+        s.Connect("127.0.0.1", server.port());
+        ASSERT_TRUE(PumpUntil([&] { return s.connected(); }));
+        for (std::size_t sent = 0; sent < kTotal; sent += 1u << 20) s.Send(Pattern(1u << 20, 10));
+        s.Close(fire);
+        ASSERT_TRUE(PumpUntil([&] { return !r.errors.empty(); }, 20s));
+        reader.go = true;  // the peer reads again, and finds the reset
+        ASSERT_TRUE(PumpUntil([&] { return reader.end != 0; }, 20s));
+        EXPECT_EQ(reader.end, 2) << "the peer must see a reset, not a clean end";
+        EXPECT_LT(reader.received, kTotal);
+        PumpFor(100ms);
+        ASSERT_EQ(r.errors.size(), 1u);
+        EXPECT_NE(r.errors[0].find("not sent"), std::string::npos) << r.errors[0];
+        EXPECT_EQ(r.closes, fire ? 1 : 0);
+        if (fire) {
+            EXPECT_EQ(r.order, (std::vector<std::string>{"open", "error", "close"}));
+        }
+    }
+}
+
+// A listening socket whose backlog is full: further connects are never answered.
+class FullBacklog {
+public:
+    FullBacklog() {
+        m_Listen = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ::bind(m_Listen, reinterpret_cast<sockaddr*>(&a), sizeof a);
+        ::listen(m_Listen, 0);
+        socklen_t len = sizeof a;
+        ::getsockname(m_Listen, reinterpret_cast<sockaddr*>(&a), &len);
+        m_Port = ntohs(a.sin_port);
+        // One connection that is never accepted fills it.
+        m_Filler = ::socket(AF_INET, SOCK_STREAM, 0);
+        ::connect(m_Filler, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    }
+    ~FullBacklog() {
+        ::close(m_Filler);
+        ::close(m_Listen);
+    }
+    int port() const { return m_Port; }
+
+private:
+    int m_Listen = -1, m_Filler = -1, m_Port = 0;
+};
+
+TEST(TcpSock, TimeOutsEndInOneErrorAndOneClose) {
+    FullBacklog backlog;
+    LoopbackServer silent([](Peer& p) { p.WaitForEof(20s); });  // never says a word
+    LoopbackServer stalls([](Peer& p) {
+        p.Write("first");
+        p.WaitForEof(20s);  // then nothing
+    });
+    struct Case {
+        const char* what;
+        int port;
+        std::function<void(TcpSock&)> setup;
+        const char* error;
+        std::string before;  // bytes delivered first
+        int opens;
+    };
+    const Case cases[] = {
+        {"connect", backlog.port(), [](TcpSock& s) { s.set_connectTimeoutMs(200); }, "Connect timed out after 200 ms",
+         "", 0},
+        {"TLS handshake", silent.port(),
+         [](TcpSock& s) {
+             s.set_secure(true);
+             s.set_handshakeTimeoutMs(200);
+         },
+         "TLS handshake timed out after 200 ms", "", 0},
+        {"idle", stalls.port(), [](TcpSock& s) { s.set_idleTimeoutMs(300); }, "No data received for 300 ms", "first",
+         1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TcpSock s;
+        Recorder r(s);
+        c.setup(s);
+        s.Connect("127.0.0.1", c.port);
+        ASSERT_TRUE(PumpUntil([&] { return r.closes > 0; }, 20s));
+        PumpFor(100ms);
+        ASSERT_EQ(r.errors.size(), 1u);
+        EXPECT_EQ(r.errors[0], c.error);
+        EXPECT_EQ(r.closes, 1);
+        EXPECT_EQ(r.opens, c.opens);
+        EXPECT_EQ(r.joined(), c.before);
+        EXPECT_EQ(s.readyState(), State::Closed);
+    }
+}
+
+TEST(TcpSock, TimeOutDefaultsAndNoIdleLimitUnlessAsked) {
+    TcpSock s;
+    EXPECT_EQ(s.connectTimeoutMs(), 10000);
+    EXPECT_EQ(s.handshakeTimeoutMs(), 10000);
+    EXPECT_EQ(s.idleTimeoutMs(), 0);
+    EXPECT_EQ(s.closeFlushTimeoutMs(), 10000);
+    s.set_connectTimeoutMs(-5);
+    EXPECT_EQ(s.connectTimeoutMs(), 0);
+
+    LoopbackServer quiet([](Peer& p) { p.WaitForEof(20s); });
+    Recorder r(s);
+    s.Connect("127.0.0.1", quiet.port());
+    ASSERT_TRUE(PumpUntil([&] { return s.connected(); }));
+    PumpFor(500ms);
+    EXPECT_TRUE(s.connected());
+    EXPECT_TRUE(r.errors.empty());
 }
 
 // 200 connections each stream 10 MB through an echo peer; every byte must come

@@ -2,9 +2,13 @@
 // data layer against the Node.js `ws` echo server, both on 127.0.0.1.
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+
+#include <cstdlib>
 #include <mutex>
 
 #include "net_test_support.h"
+#include "platform/engine/services/log.h"
 #include "recorder.h"
 #include "vanta/net/web_socket.h"
 #include "vanta/net/ws_frame.h"
@@ -268,6 +272,105 @@ TEST(WebSocket, CloseHandshakeThatThePeerNeverAnswersEndsAfterTheTimeout) {
     ASSERT_TRUE(PumpUntil([&] { return r.closes == 1; }, 5s));
     EXPECT_EQ(closeFrames, 1);
     EXPECT_EQ(s.readyState(), State::Closed);
+}
+
+TEST(WebSocket, AThrowingMessageHandlerLosesNoLaterMessage) {
+    LoopbackServer server([&](Peer& p) {
+        std::string req = p.ReadUntil("\r\n\r\n");
+        // Everything in one write, so it all arrives in one frame's drain.
+        p.Write(Accept101(req) + ServerFrame(ws::WsOpcode::Text, "1") + ServerFrame(ws::WsOpcode::Text, "2") +
+                ServerFrame(ws::WsOpcode::Text, "3"));
+        p.WaitForEof();
+    });
+    WebSocket s;
+    std::vector<std::string> got;
+    s.onMessage = [&](vanta::Sock::Message& m) {
+        got.push_back(m.text());
+        throw std::runtime_error("handler failed on " + m.text());
+    };
+    const int before = vanta::engine::Log::Count(vanta::engine::LogType::Exception);
+    s.Connect("ws://127.0.0.1:" + std::to_string(server.port()) + "/");
+    ASSERT_TRUE(PumpUntil([&] { return got.size() == 3; }, 5s)) << got.size();
+    EXPECT_EQ(got, (std::vector<std::string>{"1", "2", "3"}));
+    EXPECT_EQ(vanta::engine::Log::Count(vanta::engine::LogType::Exception) - before, 3);
+    EXPECT_TRUE(s.connected());
+}
+
+TEST(WebSocket, HandshakeAnswerLongerThanTheHeaderLimitFails) {
+    LoopbackServer server([&](Peer& p) {
+        std::string req = p.ReadUntil("\r\n\r\n");
+        std::string answer = Accept101(req);
+        answer.insert(answer.size() - 2, "X-Pad: " + std::string(70000, 'p') + "\r\n");
+        p.Write(answer);
+        p.WaitForEof();
+    });
+    WebSocket s;
+    Recorder r(s);
+    s.Connect("ws://127.0.0.1:" + std::to_string(server.port()) + "/");
+    ASSERT_TRUE(PumpUntil([&] { return r.closes > 0; }));
+    ASSERT_EQ(r.errors.size(), 1u);
+    EXPECT_NE(r.errors[0].find("larger than the maximum of 65536 bytes"), std::string::npos) << r.errors[0];
+    EXPECT_FALSE(s.handshakeComplete());
+}
+
+// --- a process that exits with an open WebSocket
+
+// Run as a child of the tests below (never on its own): connects to the URL in
+// VANTA_NET_EXIT_URL and exits the process with the socket open.
+TEST(WebSocketExitChild, ConnectsAndExits) {
+    const char* url = std::getenv("VANTA_NET_EXIT_URL");
+    if (!url) GTEST_SKIP() << "runs as a child of WebSocketExit";
+    const std::string mode = std::getenv("VANTA_NET_EXIT_MODE");
+    auto* s = new WebSocket();  // never destroyed in the "leak" mode
+    s->Connect(url);
+    if (!PumpUntil([&] { return s->handshakeComplete(); })) std::_Exit(3);
+    if (mode == "flood") s->Send(Bytes(32u << 20, 0x5A));  // a peer that reads none of it
+    if (mode == "destroy") delete s;
+    std::exit(0);
+}
+
+int RunExitChild(const std::string& url, const std::string& mode, nettest::TempDir& dir) {
+    ::setenv("VANTA_NET_EXIT_URL", url.c_str(), 1);
+    ::setenv("VANTA_NET_EXIT_MODE", mode.c_str(), 1);
+    nettest::ChildProcess child({"/proc/self/exe", "--gtest_filter=WebSocketExitChild.ConnectsAndExits"},
+                                dir / "child.log");
+    ::unsetenv("VANTA_NET_EXIT_URL");
+    ::unsetenv("VANTA_NET_EXIT_MODE");
+    // Drain its output (so it never blocks on a full pipe) until it ends.
+    auto deadline = nettest::Clock::now() + 30s;
+    while (!child.Exited() && nettest::Clock::now() < deadline) child.ReadLine(50ms);
+    return child.Exited() ? 0 : -1;
+}
+
+TEST(WebSocketExit, TheProcessExitSendsGoingAwayToThePeer) {
+    std::string why;
+    if (!nettest::WsPeer::Available(&why)) GTEST_SKIP() << why;
+    for (const char* mode : {"leak", "destroy"}) {
+        SCOPED_TRACE(mode);
+        nettest::WsPeer peer;
+        ASSERT_TRUE(peer.ok());
+        nettest::TempDir dir;
+        ASSERT_EQ(RunExitChild(peer.url(), mode, dir), 0) << "the child did not exit";
+        EXPECT_EQ(peer.NextEvent(), "closed 1001 ") << nettest::ReadFile(dir / "child.log");
+    }
+}
+
+TEST(WebSocketExit, APeerThatReadsNothingDoesNotHoldUpTheExit) {
+    std::atomic<bool> handshaken{false}, done{false};
+    LoopbackServer server([&](Peer& p) {
+        std::string req = p.ReadUntil("\r\n\r\n");
+        p.Write(Accept101(req));
+        handshaken = true;
+        while (!done) std::this_thread::sleep_for(5ms);  // reads nothing more
+    });
+    struct Release {
+        std::atomic<bool>& flag;
+        ~Release() { flag = true; }
+    } release{done};
+    nettest::TempDir dir;
+    ASSERT_EQ(RunExitChild("ws://127.0.0.1:" + std::to_string(server.port()) + "/", "flood", dir), 0)
+        << "the exit hung on the unread data";
+    EXPECT_TRUE(handshaken);
 }
 
 // --- against the Node.js `ws` server
