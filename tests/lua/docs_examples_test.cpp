@@ -1,6 +1,9 @@
-// Every Lua example in docs/ is checked: a block marked `<!-- example: run -->`
+// The examples in docs/ are checked. Lua blocks: one marked `<!-- example: run -->`
 // runs as a game's launcher in the player and must log no error, one marked
-// `<!-- example: fragment -->` is left alone, any other must compile.
+// `<!-- example: fragment -->` is left alone, any other must compile. Blocks of
+// other languages are checked when marked: `<!-- example: native_sdk.json -->`
+// is loaded as a game's SDK configuration (no error, no unknown key),
+// `<!-- example: input -->` must parse as a player input script.
 #include <cctype>
 #include <filesystem>
 #include <fstream>
@@ -10,6 +13,7 @@
 #include <vector>
 
 #include "host_world.h"
+#include "input_script.h"
 #include "player.h"
 #include "script_watch.h"
 
@@ -21,7 +25,8 @@ namespace fs = std::filesystem;
 struct DocExample {
     std::string file;  // docs/<name>.md
     int line = 0;      // of the opening fence
-    std::string kind;  // "run", "fragment", "compile", or the unknown marker text
+    std::string lang;  // the fence's language ("lua", "json", or empty)
+    std::string kind;  // the marker ("run", "fragment", ...); for unmarked Lua "compile"
     std::string code;
 };
 
@@ -32,7 +37,6 @@ std::vector<DocExample> ExtractExamples(std::string_view text, const std::string
     std::string line, marker;
     int number = 0;
     DocExample* open = nullptr;
-    bool inOtherFence = false;
     while (std::getline(in, line)) {
         ++number;
         if (!line.empty() && line.back() == '\r') line.pop_back();
@@ -46,19 +50,12 @@ std::vector<DocExample> ExtractExamples(std::string_view text, const std::string
             }
             continue;
         }
-        if (inOtherFence) {
-            inOtherFence = trimmed != "```";
-            continue;
-        }
         if (trimmed.rfind("```", 0) == 0) {
             std::string_view lang = trimmed.substr(3);
             lang = lang.substr(0, lang.find(' '));
-            if (lang == "lua") {
-                out.push_back({file, number, marker.empty() ? "compile" : marker, {}});
-                open = &out.back();
-            } else {
-                inOtherFence = true;
-            }
+            std::string kind = marker.empty() && lang == "lua" ? "compile" : marker;
+            out.push_back({file, number, std::string(lang), kind, {}});
+            open = &out.back();
             marker.clear();
             continue;
         }
@@ -88,7 +85,7 @@ std::vector<DocExample> AllExamples() {
         std::ostringstream ss;
         ss << in.rdbuf();
         for (DocExample& e : ExtractExamples(ss.str(), "docs/" + p.filename().string()))
-            if (e.kind != "fragment") out.push_back(std::move(e));
+            if (!e.kind.empty() && e.kind != "fragment") out.push_back(std::move(e));
     }
     return out;
 }
@@ -118,14 +115,16 @@ TEST(DocsExamples, MarkersNameTheNextBlock) {
         "  y = 2\n"
         "  ```\n",
         "docs/t.md");
-    ASSERT_EQ(found.size(), 4u);
+    ASSERT_EQ(found.size(), 5u);
     EXPECT_EQ(found[0].kind, "run");
     EXPECT_EQ(found[0].line, 4);
     EXPECT_EQ(found[0].code, "print(1)\n");
     EXPECT_EQ(found[1].kind, "fragment");
     EXPECT_EQ(found[2].kind, "compile") << "text between a marker and the block cancels the marker";
-    EXPECT_EQ(found[3].kind, "runs") << "an unknown marker is kept, so the test can refuse it";
-    EXPECT_EQ(found[3].code, "  y = 2\n");
+    EXPECT_EQ(found[3].lang, "json");
+    EXPECT_EQ(found[3].kind, "") << "unmarked blocks of other languages are not checked";
+    EXPECT_EQ(found[4].kind, "runs") << "an unknown marker is kept, so the test can refuse it";
+    EXPECT_EQ(found[4].code, "  y = 2\n");
 }
 
 class DocsExample : public HostWorld, public ::testing::WithParamInterface<DocExample> {};
@@ -133,15 +132,26 @@ class DocsExample : public HostWorld, public ::testing::WithParamInterface<DocEx
 TEST_P(DocsExample, Works) {
     const DocExample& e = GetParam();
     SCOPED_TRACE(e.file + ":" + std::to_string(e.line));
-    ASSERT_TRUE(e.kind == "run" || e.kind == "compile") << "unknown example marker '" << e.kind << "'";
+    if (e.kind == "input") {
+        EXPECT_NO_THROW(player::ParseInputScript(e.code));
+        return;
+    }
+    const bool lua = e.lang == "lua" && (e.kind == "run" || e.kind == "compile");
+    ASSERT_TRUE(lua || e.kind == "native_sdk.json") << "unknown example marker '" << e.kind << "' on a " << e.lang << " block";
     const fs::path game = m_Dir / "game";
     const fs::path launcher = game / "package/Resources/Game/Launch/Launcher.lua.bytes";
     WriteFile(game / "package/Resources/Game/Launch/Preload.lua.bytes", "");
     WriteFile(game / "package/Resources/Game/Main.lua.bytes", "");  // what a reload runs again
-    WriteFile(launcher, e.code);
-    const std::string error = player::CheckScript(launcher, e.file);
-    EXPECT_EQ(error, "") << "the example does not compile";
-    if (e.kind != "run" || !error.empty()) return;
+    if (lua) {
+        WriteFile(launcher, e.code);
+        const std::string error = player::CheckScript(launcher, e.file);
+        ASSERT_EQ(error, "") << "the example does not compile";
+        if (e.kind != "run") return;
+    } else {
+        // The launch itself talks to the SDK, which reads its configuration then.
+        WriteFile(launcher, "");
+        WriteFile(game / "native_sdk.json", e.code);
+    }
     player::Options o;
     o.gameDir = game;
     o.frames = 120;  // two seconds of game time: timers and routines in examples get to run
@@ -149,6 +159,9 @@ TEST_P(DocsExample, Works) {
     o.persistent = m_Dir / "run-persistent";
     EXPECT_EQ(player::Run(o), 0);
     for (const std::string& f : Failures()) ADD_FAILURE() << f;
+    for (const LoggedEntry& l : logged)
+        if (l.type == engine::LogType::Warning && l.message.find("configuration") != std::string::npos)
+            ADD_FAILURE() << l.message;
 }
 
 std::string ExampleName(const ::testing::TestParamInfo<DocExample>& i) {
