@@ -1,9 +1,18 @@
 // The player: command line, input scripts, and whole runs of game folders.
+#include <algorithm>
+#include <chrono>
+#include <functional>
+
+#include "frame_stats.h"
 #include "host_world.h"
 #include "input_script.h"
+#include "platform/engine/assets/scene_asset.h"
+#include "platform/engine/objects/engine.h"
+#include "platform/engine/scene/scene.h"
 #include "platform/engine/services/input.h"
 #include "platform/engine/services/time.h"
 #include "player.h"
+#include "vanta/host/main_launch.h"
 
 namespace vanta::test {
 namespace {
@@ -21,6 +30,7 @@ TEST(PlayerArgs, UsageTable) {
         {{"run", "game"}, nullptr},
         {{"run", "game", "--frames", "600", "--fps", "30", "--screen", "1080x2340"}, nullptr},
         {{"run", "--persistent", "p", "game", "--input", "in.txt", "--quiet"}, nullptr},
+        {{"run", "game", "--fast", "--watch", "--stats"}, nullptr},
         {{}, "missing command"},
         {{"play", "game"}, "unknown command 'play'"},
         {{"run"}, "run needs a game folder"},
@@ -60,6 +70,30 @@ TEST(PlayerArgs, UsageTable) {
     EXPECT_FALSE(ParseArgs({"run", "g", "--help"}, error, help));
     EXPECT_TRUE(help);
     EXPECT_NE(player::HelpText().find("key down|up|press"), std::string::npos) << "help documents the input script";
+    o = ParseArgs({"run", "g", "--fast", "--watch", "--stats"}, error, help);
+    ASSERT_TRUE(o);
+    EXPECT_TRUE(o->fast && o->watch && o->stats);
+    // Every option of run is in the usage lines and described below them.
+    const std::string text = player::HelpText();
+    const std::string usage = text.substr(0, text.find("\n\n"));
+    for (const char* opt : {"--frames", "--fps", "--fast", "--screen", "--persistent", "--input", "--quiet", "--watch", "--stats"}) {
+        EXPECT_NE(usage.find(std::string("[") + opt), std::string::npos) << opt << " is missing from the usage lines";
+        EXPECT_NE(text.find(std::string("  ") + opt + " "), std::string::npos) << opt << " is not described";
+    }
+    EXPECT_NE(usage.find("vanta new DIR"), std::string::npos);
+}
+
+TEST(PlayerStats, FormatsEveryField) {
+    player::StatsSample s;
+    s.meanMs = 1.234;
+    s.worstMs = 9.5;
+    s.luaBytes = 2048;
+    s.luaRefs = 12;
+    s.engineObjects = 41;
+    EXPECT_EQ(player::FormatStats(s), "[stats] frame 1.23 ms mean, 9.50 ms worst | draw calls - | Lua 2 KiB, 12 refs | objects 41");
+    s.drawCalls = 7;
+    s.luaBytes.reset();
+    EXPECT_EQ(player::FormatStats(s), "[stats] frame 1.23 ms mean, 9.50 ms worst | draw calls 7 | Lua - | objects 41");
 }
 
 TEST(PlayerInput, ParsesEveryForm) {
@@ -128,14 +162,28 @@ protected:
         WriteFile(g / "package/Resources/Game/Launch/Launcher.lua.bytes", launcher);
         return g;
     }
-    int RunGame(const std::filesystem::path& dir, std::optional<int> frames, std::optional<std::filesystem::path> input = {}) {
+    int RunGame(const std::filesystem::path& dir, std::optional<int> frames, std::optional<std::filesystem::path> input = {},
+                std::function<void(Options&)> more = {}) {
         Options o;
         o.gameDir = dir;
         o.frames = frames;
         o.quiet = true;
         o.input = input;
         o.persistent = m_Dir / "run-persistent";
+        if (more) more(o);
         return player::Run(o);
+    }
+    // Frame counts of the logged lines that start with `tag` ("<tag> <frame>").
+    std::vector<int> FramesOf(const std::string& tag) const {
+        std::vector<int> out;
+        for (const LoggedEntry& e : logged)
+            if (e.message.rfind(tag + " ", 0) == 0) out.push_back(std::stoi(e.message.substr(tag.size() + 1)));
+        return out;
+    }
+    bool Logged(const std::string& part) const {
+        for (const LoggedEntry& e : logged)
+            if (e.message.find(part) != std::string::npos) return true;
+        return false;
     }
 };
 
@@ -201,6 +249,81 @@ TEST_F(PlayerRun, MissingFoldersAreErrors) {
     EXPECT_EQ(RunGame(m_Dir / "absent", 5), 1);
     std::filesystem::create_directories(m_Dir / "nopkg");
     EXPECT_EQ(RunGame(m_Dir / "nopkg", 5), 1);
+}
+
+// --watch end to end: a changed Main runs within two frames of the change being
+// noticed; a change that does not compile is reported and the old code goes on.
+TEST_F(PlayerRun, WatchReloadsChangedScripts) {
+    std::filesystem::path g = Game("require('Main')");
+    const std::filesystem::path main = g / "package/Resources/Game/Main.lua.bytes";
+    auto version = [](const char* tag) {
+        return std::string("Vanta.Scheduler.Update(function() print('") + tag + " ' .. Time.frameCount) end)\n";
+    };
+    WriteFile(main, version("one"));
+    int changedAt = 0, brokenAt = 0;
+    const int status = RunGame(g, 80, {}, [&](Options& o) {
+        o.watch = true;
+        o.afterFrame = [&](int) {
+            if (game::Main::launchState() != game::Main::LaunchState::Done) return;
+            const int now = engine::Time::frameCount();
+            if (!changedAt && now >= 10) {
+                WriteFile(main, version("two"));
+                changedAt = now;
+            } else if (changedAt && !brokenAt && now >= changedAt + 10) {
+                WriteFile(main, version("three") + "local broken = = 1\n");
+                brokenAt = now;
+            }
+        };
+    });
+    EXPECT_EQ(status, 0) << "a compile error under --watch is a warning, not a failure";
+    ASSERT_TRUE(changedAt && brokenAt);
+    EXPECT_TRUE(Logged("vanta --watch: frame ")) << "the reload names the frame";
+    EXPECT_TRUE(Logged("Game/Main.lua.bytes changed; reloading"));
+    const std::vector<int> one = FramesOf("one"), two = FramesOf("two");
+    ASSERT_FALSE(one.empty());
+    ASSERT_FALSE(two.empty()) << "the changed Main never ran";
+    EXPECT_LE(one.back(), changedAt + 2) << "the old code stopped after the reload";
+    EXPECT_LE(two.front(), changedAt + 2) << "the new behaviour shows within two frames of the change";
+    EXPECT_TRUE(Logged("vanta --watch: Game/Main.lua.bytes:2:")) << "the compile error names the file and line";
+    EXPECT_TRUE(FramesOf("three").empty());
+    EXPECT_GE(two.back(), brokenAt + 10) << "the old code goes on after the broken change";
+    EXPECT_EQ(std::count_if(logged.begin(), logged.end(), [](const LoggedEntry& e) { return e.message == "Reload"; }), 1);
+}
+
+// Without --frames a headless run is paced at --fps in real time: 30 frames
+// at 60 fps cannot end in less than half a second (a lower bound only).
+TEST_F(PlayerRun, RunsWithoutFramesArePaced) {
+    std::filesystem::path g = Game("local n = 0 Vanta.Scheduler.Update(function() n = n + 1 if n == 30 then Application.Quit() end end)");
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(RunGame(g, std::nullopt), 0);
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_GE(seconds, 29.0 / 60.0);
+    Reset();
+    EXPECT_EQ(RunGame(g, std::nullopt, {}, [](Options& o) { o.fast = true; }), 0) << "--fast runs unpaced to the same end";
+}
+
+// The SDK's receiver is kept across scene loads: after a single-mode load the
+// answers still reach the scripts.
+TEST_F(PlayerRun, SdkAnswersSurviveASingleSceneLoad) {
+    // The fixture's own receiver would hide the player's: only the player's may answer.
+    for (engine::SceneObject* o : engine::SceneManager::dontDestroyOnLoadScene()->GetRootObjects())
+        if (o->name() == native_sdk::NativeSdk::receiverObjectName()) engine::Engine::DestroyImmediate(o);
+    std::filesystem::path g = Game(
+        "Vanta.Scheduler.Timeout(function() Vanta.External.VantaSDK.Login(function(_, _, name) print('logged in as ' .. name) "
+        "Application.Quit() end, function() Debug.LogError('login failed') end) end, 0.5)");
+    bool loaded = false;
+    const int status = RunGame(g, 120, {}, [&](Options& o) {
+        o.afterFrame = [&](int) {
+            if (loaded || game::Main::launchState() != game::Main::LaunchState::Done) return;
+            auto* next = engine::SceneAsset::Create("Scenes/Next.kiln", engine::StoredTree{});
+            engine::SceneManager::LoadScene(*next, engine::LoadSceneMode::Single);
+            loaded = true;
+        };
+    });
+    EXPECT_TRUE(loaded);
+    EXPECT_EQ(status, 0);
+    EXPECT_TRUE(Logged("logged in as player"));
+    EXPECT_FALSE(Logged("message dropped"));
 }
 
 }  // namespace

@@ -1,23 +1,31 @@
 #include "player.h"
 
 #include <charconv>
+#include <chrono>
 #include <cmath>
 #include <exception>
 #include <fstream>
+#include <memory>
 #include <random>
 #include <sstream>
 
+#include "frame_stats.h"
+#include "game_template.h"
 #include "input_script.h"
+#include "run_control.h"
+#include "script_watch.h"
 #include "platform/engine/services/application.h"
 #include "platform/engine/objects/engine.h"
 #include "platform/engine/services/log.h"
 #include "platform/engine/assets/package_resources.h"
+#include "platform/engine/assets/resources.h"
 #include "platform/engine/services/prefs.h"
 #include "platform/engine/objects/scene_object.h"
 #include "platform/engine/services/screen.h"
 #include "platform/engine/services/time.h"
 #include "platform/lua/lua_state.h"
 #include "platform/native_sdk/native_sdk.h"
+#include "vanta/app/vanta_helper.h"
 #include "vanta/host/main_launch.h"
 #include "vanta/host/vanta_lua.h"
 #include "vanta/script/script_binders.h"
@@ -29,34 +37,47 @@ namespace fs = std::filesystem;
 
 std::string HelpText() {
     return std::string(
-               "Usage: vanta run DIR [--frames N] [--fps F] [--screen WxH] [--persistent PATH] [--input FILE]\n"
+               "Usage: vanta run DIR [--frames N] [--fps F] [--fast] [--screen WxH] [--persistent PATH]\n"
+               "                     [--input FILE] [--quiet] [--watch] [--stats]\n"
+               "       vanta new DIR\n"
                "       vanta --help\n"
                "\n"
-               "Runs the game in DIR headless. DIR/package is the application package: built-in\n"
+               "run: runs the game in DIR headless. DIR/package is the application package: built-in\n"
                "resources in package/Resources (scripts as <Module/Path>.lua.bytes, under Game/ for\n"
                "the game's own), packaged files in package/StaticAssets. DIR/native_sdk.json, when\n"
                "present, drives the simulated native SDK. The first scene carries Main, which starts\n"
                "the scripts (Launch.Preload, then Launch.Launcher once every class is registered).\n"
+               "new: writes a minimal game into DIR (preload, launcher and Main) that `vanta run DIR`\n"
+               "runs at once; refuses to overwrite any file.\n"
                "\n"
-               "Options:\n"
-               "  --frames N         stop after N frames (default: run until the game quits)\n"
-               "  --fps F            frames per second of game time; each frame advances 1/F s\n"
-               "                     (default 60; frames are stepped as fast as they run)\n"
+               "Options of run:\n"
+               "  --frames N         stop after N frames, stepped as fast as they run (default: run\n"
+               "                     until the game quits, paced at --fps in real time)\n"
+               "  --fps F            frames per second; each frame advances 1/F s of game time\n"
+               "                     (default 60)\n"
+               "  --fast             without --frames: do not pace, step frames as fast as they run\n"
                "  --screen WxH       the device screen in pixels (default 1080x1920)\n"
                "  --persistent PATH  the persistent data folder, kept after the run (default: a\n"
                "                     fresh folder under DIR, removed at the end)\n"
                "  --input FILE       replay the input events of FILE (format below)\n"
                "  --quiet            print only warnings and errors\n"
+               "  --watch            when a script under DIR/package/Resources changes, reload at the\n"
+               "                     next frame (Main runs again); a script that does not compile is\n"
+               "                     reported and the old code goes on\n"
+               "  --stats            print frame statistics on standard error every second of game time\n"
                "\n"
                "The log is one line per entry: \"[Log] ...\" and \"[Warning] ...\" on standard output,\n"
                "\"[Error] ...\", \"[Assert] ...\" and \"[Exception] ...\" on standard error; script print()\n"
                "goes to the log. On a terminal, registration progress is shown on standard error.\n"
+               "Ctrl-C (SIGINT) or SIGTERM ends the run after the current frame and cleans up; a second\n"
+               "one ends it at once.\n"
                "\n") +
            kInputScriptHelp +
            "\n"
            "Exit status: 0 when the run logged no error, assertion or exception; 1 when it did (a\n"
-           "script error that escaped is logged as one), when the game quit with a non-zero code\n"
-           "or the game could not start; 2 on a usage error.\n";
+           "script error that escaped is logged as one), when the game quit with a non-zero code,\n"
+           "the launch failed or the game could not start; 2 on a usage error; 128 + the signal\n"
+           "number when a signal stopped it.\n";
 }
 
 namespace {
@@ -161,6 +182,12 @@ std::optional<Options> ParseArgs(const std::vector<std::string>& args, std::stri
             o.input = fs::path(*v);
         } else if (a == "--quiet") {
             o.quiet = true;
+        } else if (a == "--fast") {
+            o.fast = true;
+        } else if (a == "--watch") {
+            o.watch = true;
+        } else if (a == "--stats") {
+            o.stats = true;
         } else if (!a.empty() && a[0] == '-') {
             error = "unknown option '" + a + "'";
             return std::nullopt;
@@ -198,12 +225,53 @@ void Prepare(const Options& o, const fs::path& persistent) {
     }));
     script::Install();
 
-    // The first scene: the SDK's receiver and the launch component.
-    engine::SceneObject* receiver = engine::SceneObject::Create(std::string(native_sdk::NativeSdk::receiverObjectName()));
-    receiver->AddComponent<external::VantaSDKReceiver>();
+    // The first scene: the SDK's receiver, kept across scene loads (every SDK
+    // answer goes to it), and the launch component.
+    external::VantaSDKReceiver::CreateReceiverObject(std::string(native_sdk::NativeSdk::receiverObjectName()));
     engine::SceneObject* main = engine::SceneObject::Create("Main");
     main->AddComponent<game::Main>();
 }
+
+namespace {
+
+void ShowProgress(int& lastShown) {
+    lua::LuaServer* server = game::VantaLua::server();
+    if (server && (server->initializing() || (server->initialized() && lastShown >= 0 && lastShown < 100))) {
+        std::size_t total = server->binderCount();
+        int p = total ? static_cast<int>(server->registeredCount() * 100 / total) : 100;
+        if (p != lastShown) {
+            std::fprintf(stderr, "\rregistering script classes: %3d%%%s", p, p == 100 ? "\n" : "");
+            std::fflush(stderr);
+            lastShown = p;
+        }
+    }
+}
+
+// --watch at a frame boundary: compile every changed script first, so a broken
+// one leaves the old code running; otherwise the framework's reload runs in
+// the next frame.
+void ReloadChanged(ScriptWatch& watch, int frame) {
+    std::vector<std::string> changed = watch.Poll();
+    if (changed.empty()) return;
+    std::string list;
+    bool ok = true;
+    for (const std::string& f : changed) {
+        list += (list.empty() ? "" : ", ") + f;
+        std::string error = CheckScript(watch.root() / f, f);
+        if (!error.empty()) {
+            engine::Log::Warning("vanta --watch: " + error + " (not reloaded; the old code goes on)");
+            ok = false;
+        }
+    }
+    if (!ok) return;
+    // The resource cache keeps what it read; drop the changed ones so the reload
+    // reads the files again ("Game/Main.lua.bytes" is the resource "Game/Main.lua").
+    for (const std::string& f : changed) engine::Resources::Remove(f.substr(0, f.rfind('.')));
+    engine::Log::Info("vanta --watch: frame " + std::to_string(frame) + ": " + list + " changed; reloading");
+    game::VantaHelper::Reload();
+}
+
+}  // namespace
 
 int Run(const Options& o) {
     std::error_code ec;
@@ -224,6 +292,15 @@ int Run(const Options& o) {
             return 1;
         }
     }
+    std::unique_ptr<ScriptWatch> watch;
+    if (o.watch) {
+        try {
+            watch = std::make_unique<ScriptWatch>(o.gameDir / "package" / "Resources");
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "vanta: --watch: %s\n", e.what());
+            return 1;
+        }
+    }
 
     fs::path persistent;
     bool removeAfter = false;
@@ -241,35 +318,55 @@ int Run(const Options& o) {
     }
 
     int status = 0;
+    bool launchFailed = false;
     try {
         Prepare(o, persistent);
         QueueInputScript(input);
         const float dt = 1.0f / o.fps;
+        FramePacer pacer(o.fps, !o.frames && !o.fast);
+        std::optional<FrameStats> stats;
+        if (o.stats) stats.emplace(static_cast<int>(std::lround(o.fps)), stderr);
         int lastShown = -1;
-        for (int frame = 0; !o.frames || frame < *o.frames; ++frame) {
+        for (int frame = 0; (!o.frames || frame < *o.frames) && !StopSignal(); ++frame) {
+            const auto start = std::chrono::steady_clock::now();
             engine::Engine::Step(dt);
-            if (o.showProgress) {
-                lua::LuaServer* server = game::VantaLua::server();
-                if (server && (server->initializing() || (server->initialized() && lastShown >= 0 && lastShown < 100))) {
-                    std::size_t total = server->binderCount();
-                    int p = total ? static_cast<int>(server->registeredCount() * 100 / total) : 100;
-                    if (p != lastShown) {
-                        std::fprintf(stderr, "\rregistering script classes: %3d%%%s", p, p == 100 ? "\n" : "");
-                        std::fflush(stderr);
-                        lastShown = p;
-                    }
-                }
-            }
+            if (stats) stats->Add(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+            if (o.showProgress) ShowProgress(lastShown);
             if (engine::Application::quitRequested()) break;
+            // Nothing else will ever run: the error is logged already.
+            if (game::Main::launchState() == game::Main::LaunchState::Failed) {
+                launchFailed = true;
+                break;
+            }
+            if (o.afterFrame) o.afterFrame(frame + 1);
+            if (watch && game::Main::launchState() == game::Main::LaunchState::Done) ReloadChanged(*watch, frame + 1);
+            pacer.Wait();
         }
         engine::Application::HostQuit();
     } catch (const std::exception& e) {
         engine::Log::Exception(e);
     }
-    if (engine::Log::failureCount() > 0 || engine::Application::exitCode() != 0) status = 1;
+    if (launchFailed || engine::Log::failureCount() > 0 || engine::Application::exitCode() != 0) status = 1;
+    if (launchFailed) std::fprintf(stderr, "vanta: the game did not start\n");
+    if (int sig = StopSignal()) status = 128 + sig;
     std::fflush(stdout);
     if (removeAfter) fs::remove_all(persistent, ec);
     return status;
+}
+
+int New(const std::vector<std::string>& args) {
+    if (args.size() != 2 || args[1].empty() || args[1][0] == '-') {
+        std::fprintf(stderr, "vanta: new needs one game folder\nTry 'vanta --help'.\n");
+        return 2;
+    }
+    const fs::path dir(args[1]);
+    std::string error = WriteGameTemplate(dir);
+    if (!error.empty()) {
+        std::fprintf(stderr, "vanta: %s\n", error.c_str());
+        return 1;
+    }
+    std::printf("wrote a new game in %s; run it with: vanta run %s\n", dir.string().c_str(), dir.string().c_str());
+    return 0;
 }
 
 }  // namespace vanta::player

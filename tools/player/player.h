@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -20,6 +21,12 @@ struct Options {
     std::optional<std::filesystem::path> input;
     bool showProgress = false;  // registration progress on stderr
     bool quiet = false;         // no log lines on stdout (errors still go to stderr)
+    bool fast = false;          // without --frames: step frames unpaced, as fast as they run
+    bool watch = false;         // reload when a script under package/Resources changes
+    bool stats = false;         // frame statistics on stderr once a second of game time
+    // Test support: runs after every frame with its number (from 1), before the
+    // watch is polled.
+    std::function<void(int frame)> afterFrame;
 };
 
 // Usage text of `vanta --help`.
@@ -33,7 +40,11 @@ std::optional<Options> ParseArgs(const std::vector<std::string>& args, std::stri
 void Prepare(const Options& o, const std::filesystem::path& persistent);
 
 // The whole run; returns the exit status (0, or 1 when an error, assertion or
-// exception was logged or a script error escaped).
+// exception was logged, a script error escaped or the launch failed; 128 +
+// the signal when SIGINT or SIGTERM stopped it).
 int Run(const Options& o);
+
+// `vanta new DIR`: writes a minimal game folder; the exit status.
+int New(const std::vector<std::string>& args);
 
 }  // namespace vanta::player

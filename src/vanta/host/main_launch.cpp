@@ -20,6 +20,8 @@ namespace vanta::game {
 
 namespace {
 
+Main::LaunchState s_LaunchState = Main::LaunchState::NotStarted;
+
 void Preload() {
     lua::LuaState* G = VantaLua::G();
     if (!G) throw InvalidOperationException("the preload hook runs only inside VantaLua.Run");
@@ -74,8 +76,20 @@ const Action& Main::preRunHook() {
 }
 
 const Action& Main::postRunHook() {
-    static const Action hook([] { engine::Log::Info("lua completed."); });
+    static const Action hook([] {
+        s_LaunchState = LaunchState::Done;
+        engine::Log::Info("lua completed.");
+    });
     return hook;
+}
+
+Main::LaunchState Main::launchState() noexcept {
+    if (s_LaunchState != LaunchState::Running) return s_LaunchState;
+    // The launcher's errors reach the script host's error handler, not us: a
+    // server that stopped registering without the post-run hook having run failed.
+    lua::LuaServer* server = VantaLua::server();
+    if (server && !server->initializing()) return LaunchState::Failed;
+    return LaunchState::Running;
 }
 
 void Main::Launch() {
@@ -88,12 +102,18 @@ void Main::OnReload() {
 }
 
 void Main::Start() {
-    AdjustResolution();
-    luaX_initKey(native::kBuildKeyType, native::kBuildKey);
-    VantaHelper::onReload.Add(Action(&Main::OnReload));
-    VantaLua::set_rootPath(VantaHelper::assetsPath() + "/Lua");
-    VantaLua::AddPackagePath(kPackagePath);
-    Launch();
+    s_LaunchState = LaunchState::Running;
+    try {
+        AdjustResolution();
+        luaX_initKey(native::kBuildKeyType, native::kBuildKey);
+        VantaHelper::onReload.Add(Action(&Main::OnReload));
+        VantaLua::set_rootPath(VantaHelper::assetsPath() + "/Lua");
+        VantaLua::AddPackagePath(kPackagePath);
+        Launch();
+    } catch (...) {
+        s_LaunchState = LaunchState::Failed;
+        throw;  // the engine logs it, once
+    }
     external::VantaSDK::TrackEventOnce("PhoneType",
                                        external::VantaSDK::EventValues{{"deviceModel", engine::Application::deviceModel()}});
     external::VantaSDK::TrackEventOnce("OpenApp", external::VantaSDK::EventValues{});

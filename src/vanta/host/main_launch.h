@@ -46,6 +46,13 @@ public:
     };
     static Size CappedResolution(int width, int height) noexcept;
 
+    // How far the launch got: Failed once the preload or the launcher raised
+    // (or could not be found), Running while the classes register, Done once
+    // the launcher has run to its end. A host stops on Failed: nothing else
+    // will ever run.
+    enum class LaunchState { NotStarted, Running, Done, Failed };
+    static LaunchState launchState() noexcept;
+
     // The cached hooks (created on first use, the same callables afterwards).
     static const Action& preloadHook();
     static const ActionOf<int>& progressHook();

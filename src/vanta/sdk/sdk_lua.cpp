@@ -1,5 +1,6 @@
 #include "vanta/sdk/sdk_lua.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 
@@ -76,16 +77,41 @@ void ForEachPair(const lua::LuaTableRef& table, F&& f) {
 
 }  // namespace
 
-std::vector<TableEntry> ReadTable(const lua::LuaTableRef& table) {
-    std::vector<TableEntry> out;
-    ForEachPair(table, [&](lua_State* L, int k, int v) { out.push_back({TextAt(L, k), ValueAt(L, v)}); });
+namespace {
+
+// Pairs come out in key order, not traversal order: traversal follows the
+// string hash, which Lua seeds per state, so the same table would reach the
+// SDK in another order on every run. Number keys sort before string keys with
+// the same text (1 before "1").
+template <class Entry, class Read>
+std::vector<Entry> SortedPairs(const lua::LuaTableRef& table, Read&& read) {
+    struct Keyed {
+        std::string key;
+        bool isString;
+        Entry entry;
+    };
+    std::vector<Keyed> keyed;
+    ForEachPair(table, [&](lua_State* L, int k, int v) {
+        keyed.push_back({TextAt(L, k), lua_type(L, k) == LUA_TSTRING, read(L, k, v)});
+    });
+    std::sort(keyed.begin(), keyed.end(), [](const Keyed& a, const Keyed& b) {
+        return a.key != b.key ? a.key < b.key : a.isString < b.isString;
+    });
+    std::vector<Entry> out;
+    out.reserve(keyed.size());
+    for (Keyed& k : keyed) out.push_back(std::move(k.entry));
     return out;
 }
 
+}  // namespace
+
+std::vector<TableEntry> ReadTable(const lua::LuaTableRef& table) {
+    return SortedPairs<TableEntry>(table, [](lua_State* L, int k, int v) { return TableEntry{TextAt(L, k), ValueAt(L, v)}; });
+}
+
 std::vector<std::pair<std::string, std::string>> ReadTableAsText(const lua::LuaTableRef& table) {
-    std::vector<std::pair<std::string, std::string>> out;
-    ForEachPair(table, [&](lua_State* L, int k, int v) { out.emplace_back(TextAt(L, k), TextAt(L, v)); });
-    return out;
+    return SortedPairs<std::pair<std::string, std::string>>(
+        table, [](lua_State* L, int k, int v) { return std::make_pair(TextAt(L, k), TextAt(L, v)); });
 }
 
 }  // namespace vanta::external::detail

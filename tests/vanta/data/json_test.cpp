@@ -551,7 +551,11 @@ TEST_P(SharedDocuments, ParseMatchesRapidJsonAndRoundTrips) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Files, SharedDocuments, ::testing::Values("canada.json", "citm_catalog.json", "twitter.json"));
+INSTANTIATE_TEST_SUITE_P(Files, SharedDocuments, ::testing::Values("canada.json", "citm_catalog.json", "twitter.json"),
+                         [](const ::testing::TestParamInfo<const char*>& i) {
+                             std::string n = i.param;
+                             return n.substr(0, n.find('.'));
+                         });
 
 // Random documents written with random white space, parsed by both.
 class Generator {

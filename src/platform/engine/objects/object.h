@@ -28,6 +28,8 @@ public:
     virtual ~Object();
 
     int GetInstanceID() const noexcept { return m_InstanceId; }
+    // Engine objects that exist right now (created and not yet freed).
+    static int liveCount() noexcept;
     // Components report their scene object's name.
     virtual const std::string& name() const noexcept { return m_Name; }
     virtual void set_name(std::string name) { m_Name = std::move(name); }
