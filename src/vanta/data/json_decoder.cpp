@@ -147,14 +147,19 @@ private:
 class Parser {
 public:
     Parser(std::string_view text, const JSON::Reviver* reviver, std::string* error)
-        : m_P(reinterpret_cast<const unsigned char*>(text.data())),
+        : m_Arena(text.size()),
+          m_P(reinterpret_cast<const unsigned char*>(text.data())),
           m_E(m_P + text.size()),
           m_Reviver(reviver && *reviver ? reviver : nullptr),
-          m_Error(error) {}
+          m_Error(error) {
+        // A reviver can put any value into the tree.
+        if (m_Reviver) m_Arena.arena->Touch();
+    }
 
     JsonValue Run() {
         JsonValue v;
         if (!Value(v, 0)) v = JsonValue();
+        JsonAccess::Hold(v);
         if (m_Reviver) v = (*m_Reviver)(std::string(), v);
         return v;
     }
@@ -223,10 +228,9 @@ private:
         switch (*m_P) {
         case '{':
         case '[': {
-            void* rep;
-            const JsonKind kind = *m_P == '[' ? JsonKind::Array : JsonKind::Object;
-            if (!Container(rep, depth)) return false;
-            JsonAccess::SetScalar(out, kind, rep);
+            JsonValue inner;
+            if (!Container(inner, depth)) return false;
+            Place(&out, inner);
             return true;
         }
         case '"':
@@ -265,13 +269,17 @@ private:
             throw FormatException("The JSON text is nested deeper than " + std::to_string(JSON::kMaxDepth) + " levels.");
     }
 
-    // Reads an array or object; `rep` receives its storage. The caller stores it into
-    // its slot afterwards, as the slot may move while the container is read.
-    bool Container(void*& rep, int depth) { return *m_P == '[' ? Array(rep, depth) : Object(rep, depth); }
+    // Reads an array or object into a local value; the caller moves it into its slot
+    // afterwards (Place), as the slot may move while the container is read.
+    bool Container(JsonValue& out, int depth) { return *m_P == '[' ? Array(out, depth) : Object(out, depth); }
+    static void Place(JsonValue* slot, JsonValue& inner) {
+        JsonAccess::MoveBits(slot, &inner, 1);
+        JsonAccess::Forget(inner);
+    }
 
     // Scalars are read straight into their slot; containers (whose reading may move
     // the scratch storage) into a local first.
-    bool Array(void*& rep, int depth) {
+    bool Array(JsonValue& out, int depth) {
         Enter(depth);
         ++m_P;
         const std::size_t base = m_Values.size();
@@ -290,9 +298,9 @@ private:
             if (c == '[' || c == '{') {
                 const std::size_t i = m_Values.size();
                 m_Values.Push();
-                void* inner;
+                JsonValue inner;
                 if (!Container(inner, depth + 1)) return false;
-                JsonAccess::SetScalar(*m_Values.at(i), c == '[' ? JsonKind::Array : JsonKind::Object, inner);
+                Place(m_Values.at(i), inner);
             } else {
                 if (!Value(m_Values.Push(), depth + 1)) return false;
             }
@@ -302,12 +310,12 @@ private:
             }
         }
         const std::size_t n = m_Values.size() - base;
-        rep = JsonAccess::AdoptArray(m_Values.at(base), std::uint32_t(n));
+        JsonAccess::AdoptArray(out, m_Values.at(base), std::uint32_t(n), m_Arena.arena);
         m_Values.Drop(base, false);
         return true;
     }
 
-    bool Object(void*& rep, int depth) {
+    bool Object(JsonValue& out, int depth) {
         Enter(depth);
         ++m_P;
         const std::size_t base = m_Members.size();
@@ -333,18 +341,17 @@ private:
             ++m_P;
             SkipSpace();
             if (m_P < m_E && (*m_P == '[' || *m_P == '{')) {
-                const JsonKind kind = *m_P == '[' ? JsonKind::Array : JsonKind::Object;
-                void* inner;
+                JsonValue inner;
                 if (!Container(inner, depth + 1)) return false;
                 m = m_Members.at(i);
-                JsonAccess::SetScalar(m->value, kind, inner);
+                Place(&m->value, inner);
             } else {
                 if (!Value(m->value, depth + 1)) return false;
             }
             if (m_Reviver) m->value = (*m_Reviver)(std::string(JsonAccess::Str(m->key)), m->value);
         }
         const std::size_t n = m_Members.size() - base;
-        rep = JsonAccess::AdoptObject(m_Members.at(base), std::uint32_t(n));
+        JsonAccess::AdoptObject(out, m_Members.at(base), std::uint32_t(n), m_Arena.arena);
         m_Members.Drop(base, false);
         return true;
     }
@@ -376,7 +383,7 @@ private:
             const unsigned char c = *p;
             if (c == '"') {
                 const std::size_t n = std::size_t(p - start);
-                char* dst = JsonAccess::MakeString(out, n);
+                char* dst = JsonAccess::MakeString(out, n, m_Arena.arena);
                 if (n) std::memcpy(dst, start, n);
                 m_P = p + 1;
                 return true;
@@ -393,7 +400,7 @@ private:
         m_Buf.assign(reinterpret_cast<const char*>(start), std::size_t(p - start));
         m_P = p;
         if (!StringSlow()) return false;
-        char* dst = JsonAccess::MakeString(out, m_Buf.size());
+        char* dst = JsonAccess::MakeString(out, m_Buf.size(), m_Arena.arena);
         if (!m_Buf.empty()) std::memcpy(dst, m_Buf.data(), m_Buf.size());
         return true;
     }
@@ -695,6 +702,17 @@ private:
         Store(out, d);
     }
 
+    // The parse's reference to its arena; the tree's root takes its own. Declared
+    // first, so the scratch values go before it.
+    struct ArenaRef {
+        explicit ArenaRef(std::size_t hint) : arena(Arena::Create(hint)) {}
+        ArenaRef(const ArenaRef&) = delete;
+        ArenaRef& operator=(const ArenaRef&) = delete;
+        ~ArenaRef() { arena->Drop(); }
+        Arena* arena;
+    };
+
+    ArenaRef m_Arena;
     const unsigned char* m_P;
     const unsigned char* m_E;
     const JSON::Reviver* m_Reviver;

@@ -19,10 +19,12 @@ const JsonValue JSON::undefined = JsonAccess::UndefinedValue();
 
 namespace {
 
-// Escape for each ASCII byte: 0 = written as is.
+// Escape for each ASCII byte: 0 = written as is, 'u' = as a \u00XX escape (the
+// control characters without a short form, which no JSON reader accepts raw).
 struct EscapeTable {
     char e[128] = {};
     constexpr EscapeTable() {
+        for (int c = 0; c < 0x20; ++c) e[c] = 'u';
         e[0x22] = '"';
         e[0x5C] = '\\';
         e[0x08] = 'b';
@@ -133,6 +135,8 @@ public:
                 const char e = kEscape.e[c];
                 if (!e) {
                     *p++ = char(c);
+                } else if (e == 'u') {
+                    p = Unit(p, c);
                 } else {
                     p[0] = '\\';
                     p[1] = e;
@@ -161,6 +165,8 @@ public:
             const char e = kEscape.e[u];
             if (!e) {
                 *p++ = char(u);
+            } else if (e == 'u') {
+                p = Unit(p, u);
             } else {
                 p[0] = '\\';
                 p[1] = e;
