@@ -42,26 +42,6 @@ inline int WideSpace(const unsigned char* p, const unsigned char* e) {
     }
 }
 
-// Length of the well-formed UTF-8 sequence at p (lead byte >= 0x80), or 0.
-inline int Utf8Sequence(const unsigned char* p, const unsigned char* e) {
-    const unsigned c = p[0];
-    const std::ptrdiff_t n = e - p;
-    if (c >= 0xC2 && c <= 0xDF) return n >= 2 && (p[1] & 0xC0) == 0x80 ? 2 : 0;
-    if (c >= 0xE0 && c <= 0xEF) {
-        if (n < 3 || (p[1] & 0xC0) != 0x80 || (p[2] & 0xC0) != 0x80) return 0;
-        if (c == 0xE0 && p[1] < 0xA0) return 0;  // overlong
-        if (c == 0xED && p[1] >= 0xA0) return 0;  // surrogate
-        return 3;
-    }
-    if (c >= 0xF0 && c <= 0xF4) {
-        if (n < 4 || (p[1] & 0xC0) != 0x80 || (p[2] & 0xC0) != 0x80 || (p[3] & 0xC0) != 0x80) return 0;
-        if (c == 0xF0 && p[1] < 0x90) return 0;  // overlong
-        if (c == 0xF4 && p[1] >= 0x90) return 0;  // beyond U+10FFFF
-        return 4;
-    }
-    return 0;
-}
-
 inline bool IsDigit(unsigned char c) { return unsigned(c - '0') < 10; }
 
 // The value of eight ASCII digits (little-endian load).
@@ -360,7 +340,8 @@ private:
     bool String(JsonValue& out) {
         const unsigned char* start = m_P;
         const unsigned char* p = m_P;
-        // Plain runs: no quote, no backslash, well-formed UTF-8.
+        // Plain runs: no quote, no backslash. Bytes pass as they are, well-formed
+        // UTF-8 or not (text is kept byte for byte).
         for (;;) {
             while (m_E - p >= 8) {
                 std::uint64_t w;
@@ -368,7 +349,7 @@ private:
                 const std::uint64_t q = w ^ 0x2222222222222222ull;
                 const std::uint64_t b = w ^ 0x5C5C5C5C5C5C5C5Cull;
                 const std::uint64_t hit =
-                    (((q - 0x0101010101010101ull) & ~q) | ((b - 0x0101010101010101ull) & ~b) | w) & 0x8080808080808080ull;
+                    (((q - 0x0101010101010101ull) & ~q) | ((b - 0x0101010101010101ull) & ~b)) & 0x8080808080808080ull;
                 if (hit) {
                     // The lowest flagged byte is exact (borrows only run upwards).
                     if constexpr (std::endian::native == std::endian::little) p += __builtin_ctzll(hit) >> 3;
@@ -389,12 +370,6 @@ private:
                 return true;
             }
             if (c == '\\') break;
-            if (c >= 0x80) {
-                const int len = Utf8Sequence(p, m_E);
-                if (!len) break;
-                p += len;
-                continue;
-            }
             ++p;
         }
         m_Buf.assign(reinterpret_cast<const char*>(start), std::size_t(p - start));
@@ -417,7 +392,8 @@ private:
                 // string; otherwise the digits are malformed.
                 const std::string_view rest(reinterpret_cast<const char*>(m_P), std::size_t(m_E - m_P));
                 std::size_t units = 0;
-                for (std::size_t k = 0; k < rest.size() && units < 4;) units += utf::DecodeUtf8(rest, k) >= 0x10000 ? 2 : 1;
+                for (std::size_t k = 0; k < rest.size() && units < 4;)
+                    units += utf::DecodeUtf8Lossless(rest, k) >= 0x10000 ? 2 : 1;
                 if (units < 4) return -1;
                 ThrowFormat();
             }
@@ -431,29 +407,13 @@ private:
         for (;;) {
             // Copy the next plain run in one piece.
             const unsigned char* run = m_P;
-            while (m_P < m_E) {
-                const unsigned char c = *m_P;
-                if (c == '"' || c == '\\') break;
-                if (c < 0x80) {
-                    ++m_P;
-                    continue;
-                }
-                const int len = Utf8Sequence(m_P, m_E);
-                if (!len) break;
-                m_P += len;
-            }
+            while (m_P < m_E && *m_P != '"' && *m_P != '\\') ++m_P;
             if (m_P > run) m_Buf.append(reinterpret_cast<const char*>(run), std::size_t(m_P - run));
             if (m_P >= m_E) return Fail("Unterminated string, got '");
             const unsigned char c = *m_P;
             if (c == '"') {
                 ++m_P;
                 return true;
-            }
-            if (c != '\\') {
-                // A byte that starts no well-formed sequence.
-                m_Buf.append("\xEF\xBF\xBD");
-                ++m_P;
-                continue;
             }
             // Escape.
             ++m_P;
@@ -486,7 +446,8 @@ private:
                         m_P += 6;
                     }
                 }
-                utf::AppendUtf8(m_Buf, cp);  // an unpaired surrogate becomes U+FFFD
+                // An unpaired surrogate stays one (U+DC80..U+DCFF as the byte it stands for).
+                utf::AppendUtf8Lossless(m_Buf, cp);
                 break;
             }
             default: {
@@ -499,11 +460,11 @@ private:
                 }
                 const std::string_view rest(reinterpret_cast<const char*>(m_P), std::size_t(m_E - m_P));
                 std::size_t i = 0;
-                const char32_t cp = utf::DecodeUtf8(rest, i);
+                const char32_t cp = utf::DecodeUtf8Lossless(rest, i);
                 m_P += i;
                 // Of a character outside the basic plane only the first UTF-16 unit
                 // goes; the second is left unpaired.
-                if (cp >= 0x10000) utf::AppendUtf8(m_Buf, 0xFFFD);
+                if (cp >= 0x10000) utf::AppendUtf8Lossless(m_Buf, 0xDC00 | ((cp - 0x10000) & 0x3FF));
                 break;
             }
             }

@@ -145,7 +145,8 @@ public:
                 ++i;
                 continue;
             }
-            char32_t cp = utf::DecodeUtf8(s, i);
+            // Bad bytes and lone surrogates as their lone surrogate units.
+            char32_t cp = utf::DecodeUtf8Lossless(s, i);
             if (cp >= 0x10000) {
                 cp -= 0x10000;
                 p = Unit(p, 0xD800 | (cp >> 10));
@@ -347,7 +348,7 @@ std::string_view SpaceFromString(std::string_view s) {
     std::size_t units = 0, i = 0;
     while (i < s.size()) {
         std::size_t next = i;
-        const char32_t cp = utf::DecodeUtf8(s, next);
+        const char32_t cp = utf::DecodeUtf8Lossless(s, next);
         const std::size_t w = cp >= 0x10000 ? 2 : 1;
         if (units + w > 10) break;
         units += w;

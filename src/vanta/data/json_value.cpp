@@ -1,5 +1,6 @@
 #include "vanta/data/json_value.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
@@ -141,14 +142,25 @@ struct Arena::Block {
     std::size_t size;
 };
 
-Arena* Arena::Create(std::size_t) {
+// Blocks below the standard size come straight from malloc.
+char* NewBlock(std::size_t size) {
+    if (size == kBlockSize) return static_cast<char*>(TakeBlock());
+    char* mem = static_cast<char*>(std::malloc(size));
+    if (!mem) throw std::bad_alloc();
+    return mem;
+}
+
+Arena* Arena::Create(std::size_t hint) {
     static_assert(sizeof(Block) % 8 == 0);
-    char* mem = static_cast<char*>(TakeBlock());
-    auto* block = new (mem) Block{nullptr, kBlockSize};
+    // A small text makes a small tree (at most about 16 bytes per byte of text):
+    // its first block is sized to it, so small trees kept for long stay small.
+    const std::size_t size = std::clamp<std::size_t>((hint * 4 + 512 + 7) & ~std::size_t(7), 1024, kBlockSize);
+    char* mem = NewBlock(size);
+    auto* block = new (mem) Block{nullptr, size};
     auto* arena = new (mem + sizeof(Block)) Arena();
     arena->m_Blocks = block;
     arena->m_Bump = mem + sizeof(Block) + ((sizeof(Arena) + 7) & ~std::size_t(7));
-    arena->m_End = mem + kBlockSize;
+    arena->m_End = mem + size;
     return arena;
 }
 
@@ -161,10 +173,14 @@ void* Arena::Grow(std::size_t n) {
         m_Blocks->next = block;
         return mem + sizeof(Block);
     }
-    char* mem = static_cast<char*>(TakeBlock());
-    m_Blocks = new (mem) Block{m_Blocks, kBlockSize};
+    // Each block doubles the last, up to the standard size.
+    std::size_t size = std::min(m_Blocks->size * 2, kBlockSize);
+    while (size < sizeof(Block) + n) size *= 2;
+    size = std::min(size, kBlockSize);
+    char* mem = NewBlock(size);
+    m_Blocks = new (mem) Block{m_Blocks, size};
     m_Bump = mem + sizeof(Block) + n;
-    m_End = mem + kBlockSize;
+    m_End = mem + size;
     return mem + sizeof(Block);
 }
 

@@ -62,7 +62,8 @@ TEST(JsonStringify, StringsEscapeUtf16Units) {
         {"\x01\x1F\x7F", "\"\\u0001\\u001f\x7F\""},                // other control characters as \u00XX
         {"\xF0\x9F\x98\x80", "\"\\ud83d\\ude00\""},                  // two units outside the basic plane
         {"\xE4\xB8\xAD", "\"\\u4e2d\""},
-        {"\xFF", "\"\\ufffd\""},                                     // invalid UTF-8
+        {"\xFF", "\"\\udcff\""},                                     // invalid UTF-8: the byte's lone surrogate
+        {"\xED\xA0\x80", "\"\\ud800\""},                            // generalized UTF-8: the lone surrogate
         {JsonValue(u'\u00e9'), "\"\\u00e9\""},                       // a single character
         {JsonValue('q'), "\"q\""},
         {JsonValue('\x1b'), "\"\\u001b\""},
@@ -294,14 +295,15 @@ TEST(JsonParse, StringEscapes) {
         {"\"\\\"\\\\\\/\\b\\f\\n\\r\\t\"", "\"\\/\b\f\n\r\t"},
         {"\"\\u00e9\\u00E9\"", "\xC3\xA9\xC3\xA9"},
         {"\"\\ud83d\\ude00\"", "\xF0\x9F\x98\x80"},
-        {"\"\\ud83dx\"", "\xEF\xBF\xBDx"},                     // unpaired high surrogate
-        {"\"\\ude00\"", "\xEF\xBF\xBD"},                       // unpaired low surrogate
-        {"\"\\ud83d\\u0041\"", "\xEF\xBF\xBD" "A"},
+        {"\"\\ud83dx\"", "\xED\xA0\xBDx"},                     // unpaired high surrogate, kept
+        {"\"\\ude00\"", "\xED\xB8\x80"},                       // unpaired low surrogate, kept
+        {"\"\\ud83d\\u0041\"", "\xED\xA0\xBD" "A"},
+        {"\"\\udc80\\udcff\"", "\x80\xFF"},                    // lone U+DC80..U+DCFF stand for bytes
         {"\"a\\qb\"", "ab"},                                   // unknown escape drops both
         {"\"a\\\xC3\xA9z\"", "az"},
-        {"\"a\\\xF0\x9F\x98\x80z\"", "a\xEF\xBF\xBDz"},        // only the first unit of the pair goes
+        {"\"a\\\xF0\x9F\x98\x80z\"", "a\xED\xB8\x80z"},        // only the first unit of the pair goes
         {"\"\xE4\xB8\xAD\xE6\x96\x87\"", "\xE4\xB8\xAD\xE6\x96\x87"},
-        {"\"a\xFF" "b\"", "a\xEF\xBF\xBD" "b"},
+        {"\"a\xFF" "b\"", "a\xFF" "b"},                              // bytes that are not UTF-8 are kept
         {"\"tab\there\"", "tab\there"},                        // raw control characters are kept
         {"\"\\u0000\"", std::string_view("\0", 1)},
         {"\"long string that does not fit inline, with an escape \\n at the end\"",
@@ -310,6 +312,34 @@ TEST(JsonParse, StringEscapes) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
         EXPECT_EQ(JSON::Parse(c.text), c.expected);
+    }
+}
+
+// Text that only passes through comes out byte for byte: lone surrogate escapes
+// and bytes that are not UTF-8 are kept, and written back as they were read.
+TEST(JsonParse, StringsRoundTripByteForByte) {
+    // Escaped texts that are written back exactly.
+    for (const char* text : {"\"\\udc80\"", "\"\\ud800\"", "\"a\\ud800b\"", "\"\\ud800\\ud800\"", "\"\\udc00\\udfff\"",
+                             "\"\\udcff\\udc80x\\ud83d\\ude00\"", "\"\\ud800\\ud83d\\ude00\""}) {
+        SCOPED_TRACE(text);
+        EXPECT_EQ(JSON::Stringify(JSON::Parse(text)), text);
+    }
+    // Raw bytes of every kind: the parsed string holds them, and so does the
+    // string read back from what Stringify wrote.
+    const std::string raw[] = {
+        "\x80",  "\xFF\xFE",         "\xC3",           "\xC0\x80",  "\xED\xA0\x80",  "\xED\xB2\x80",  // bad, generalized
+        "\xED\xA0\x80\xED\xB0\x80",   // an encoded pair: kept as bytes, not joined
+        "\xED\xA0\x80\x80",           // a lone high before a bad byte
+        "\xED\xA0\x80\xED\xA0\x80\xED\xB0\x80",
+        "a\xF0\x9F\x98\x80\xED\xB0\x80z",
+    };
+    for (const std::string& bytes : raw) {
+        SCOPED_TRACE(::testing::PrintToString(bytes));
+        const JsonValue v = JSON::Parse("\"" + bytes + "\"");
+        EXPECT_EQ(v.AsString(), bytes);
+        const std::string text = JSON::Stringify(v);
+        EXPECT_TRUE(std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 128; }));
+        EXPECT_EQ(JSON::Parse(text).AsString(), bytes);
     }
 }
 
