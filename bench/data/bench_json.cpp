@@ -84,12 +84,6 @@ const std::string* Load(int doc, int scale) {
     return &cache.emplace(key, std::move(text)).first->second;
 }
 
-void Documents(benchmark::internal::Benchmark* b) {
-    b->ArgNames({"doc", "scale"});
-    for (int d = 0; d < int(std::size(kDocuments)); ++d)
-        for (int s : kScales) b->Args({d, s});
-}
-
 // The document's text, or nullptr after marking the run skipped.
 const std::string* Text(benchmark::State& state) {
     const int doc = int(state.range(0));
@@ -188,13 +182,31 @@ void BM_Stringify_Nlohmann(benchmark::State& state) {
     FinishStringify(state, *text, n);
 }
 
-BENCHMARK(BM_Parse_Vanta)->Apply(Documents)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Parse_RapidJSON)->Apply(Documents)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Parse_Nlohmann)->Apply(Documents)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Stringify_Vanta)->Apply(Documents)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Stringify_RapidJSON)->Apply(Documents)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Stringify_Nlohmann)->Apply(Documents)->Unit(benchmark::kMillisecond);
-
 }  // namespace
 
-BENCHMARK_MAIN();
+// Each case runs beside its peers (ours, RapidJSON, nlohmann for one document and
+// size, then the next), so a change in the machine's load touches all alike.
+int main(int argc, char** argv) {
+    struct Kernel {
+        const char* name;
+        void (*run)(benchmark::State&);
+    };
+    const Kernel parse[] = {{"BM_Parse_Vanta", BM_Parse_Vanta}, {"BM_Parse_RapidJSON", BM_Parse_RapidJSON},
+                            {"BM_Parse_Nlohmann", BM_Parse_Nlohmann}};
+    const Kernel stringify[] = {{"BM_Stringify_Vanta", BM_Stringify_Vanta},
+                                {"BM_Stringify_RapidJSON", BM_Stringify_RapidJSON},
+                                {"BM_Stringify_Nlohmann", BM_Stringify_Nlohmann}};
+    for (const auto* kernels : {parse, stringify})
+        for (int d = 0; d < int(std::size(kDocuments)); ++d)
+            for (int scale : kScales)
+                for (int k = 0; k < 3; ++k)
+                    benchmark::RegisterBenchmark(kernels[k].name, kernels[k].run)
+                        ->Args({d, scale})
+                        ->ArgNames({"doc", "scale"})
+                        ->Unit(benchmark::kMillisecond);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

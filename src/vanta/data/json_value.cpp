@@ -135,13 +135,6 @@ void GiveBlock(void* b) noexcept {
     ++c.count;
 }
 
-}  // namespace
-
-struct Arena::Block {
-    Block* next;
-    std::size_t size;
-};
-
 // Blocks below the standard size come straight from malloc.
 char* NewBlock(std::size_t size) {
     if (size == kBlockSize) return static_cast<char*>(TakeBlock());
@@ -149,6 +142,13 @@ char* NewBlock(std::size_t size) {
     if (!mem) throw std::bad_alloc();
     return mem;
 }
+
+}  // namespace
+
+struct Arena::Block {
+    Block* next;
+    std::size_t size;
+};
 
 Arena* Arena::Create(std::size_t hint) {
     static_assert(sizeof(Block) % 8 == 0);
@@ -199,7 +199,8 @@ void* Arena::AllocShared(std::size_t n) {
 }
 
 void Arena::Destroy() noexcept {
-    // The arena itself lives in the first block, the last of the list.
+    // The arena itself lives in its first block: nothing of it is read once the
+    // walk has started.
     Block* b = m_Blocks;
     this->~Arena();
     while (b) {
