@@ -10,6 +10,7 @@
 #include <limits>
 #include <random>
 #include <sstream>
+#include <thread>
 
 #include "shared_data.h"
 #include "test_util.h"
@@ -515,6 +516,13 @@ TEST(JsonValue, ParsedTreesOutliveTheirRootAndTakeAnyValue) {
     tree = std::move(outer[std::size_t(0)]);
     outer = JsonValue();
     EXPECT_EQ(tree["name"]["list"], 5);
+
+    // Trees parsed on one thread and dropped (or changed) on another.
+    JsonValue fromWorker;
+    std::thread([&] { fromWorker = JSON::Parse(text); }).join();
+    JsonValue part = std::move(fromWorker.Find("list")->items()[1]);
+    std::thread([t = std::move(fromWorker)]() mutable { t.Set("x", JsonValue::Array({"a pooled string, long enough"})); }).join();
+    EXPECT_EQ(part, "a string longer than fourteen bytes");
 }
 
 // --- round trips and differential tests against RapidJSON
