@@ -144,7 +144,7 @@ struct Stack<char16_t> {
             std::size_t n;
             const char* s = lua_tolstring(L, idx, &n);
             std::size_t i = 0;
-            char32_t cp = utf::DecodeUtf8(std::string_view(s, n), i);
+            char32_t cp = utf::DecodeUtf8Lossless(std::string_view(s, n), i);
             return i == n && cp < 0x10000 ? kConvert : kNoMatch;
         }
         std::uint16_t v;
@@ -156,7 +156,7 @@ struct Stack<char16_t> {
             std::size_t n;
             const char* s = lua_tolstring(L, idx, &n);
             std::size_t i = 0;
-            return static_cast<char16_t>(utf::DecodeUtf8(std::string_view(s, n), i));
+            return static_cast<char16_t>(utf::DecodeUtf8Lossless(std::string_view(s, n), i));
         }
         std::uint16_t v = 0;
         bool exact;

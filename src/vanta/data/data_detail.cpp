@@ -109,7 +109,7 @@ std::string DecodeText(const std::uint8_t* p, std::size_t n, TextEncoding enc) {
             units.push_back(le ? char16_t(p[i] | (p[i + 1] << 8)) : char16_t((p[i] << 8) | p[i + 1]));
         // A dangling odd byte is an incomplete unit.
         if (n % 2) units.push_back(u'\uFFFD');
-        return utf::Utf16ToUtf8(units);
+        return utf::Utf16ToUtf8Replacing(units);
     }
     case TextEncoding::Latin1: {
         std::string out;
@@ -133,7 +133,7 @@ std::string EncodeText(std::string_view text, TextEncoding enc) {
         return std::string(text);
     case TextEncoding::Utf16LE:
     case TextEncoding::Utf16BE: {
-        std::u16string units = utf::Utf8ToUtf16(text);
+        std::u16string units = utf::Utf8ToUtf16Replacing(text);
         std::string out;
         out.resize(units.size() * 2);
         const bool le = enc == TextEncoding::Utf16LE;

@@ -1,7 +1,12 @@
 // JSON: the text codec of the value tree, after the JavaScript global of that name.
 //
 // Stringify(value[, replacer | filter][, space]) writes text. Every UTF-16 unit at
-// or above 128 is written as a \uXXXX escape, so the output is plain ASCII. Single
+// or above 128 is written as a \uXXXX escape, so the output is plain ASCII, and so
+// is every control character without a short escape (\u00XX). Strings convert to
+// UTF-16 losslessly (platform/core/utf.h): a byte that is not well-formed UTF-8
+// is written as \udc80..\udcff and a lone surrogate as its own escape, and
+// Parse turns those back into the same bytes, so any string survives a round
+// trip byte for byte. Single
 // floats are written with up to 7 significant digits and doubles with up to 15, in
 // exponent form (E, sign, two or more digits) when very large or small. Numbers
 // without a JSON form (NaN, infinities) are written as null.

@@ -42,26 +42,6 @@ inline int WideSpace(const unsigned char* p, const unsigned char* e) {
     }
 }
 
-// Length of the well-formed UTF-8 sequence at p (lead byte >= 0x80), or 0.
-inline int Utf8Sequence(const unsigned char* p, const unsigned char* e) {
-    const unsigned c = p[0];
-    const std::ptrdiff_t n = e - p;
-    if (c >= 0xC2 && c <= 0xDF) return n >= 2 && (p[1] & 0xC0) == 0x80 ? 2 : 0;
-    if (c >= 0xE0 && c <= 0xEF) {
-        if (n < 3 || (p[1] & 0xC0) != 0x80 || (p[2] & 0xC0) != 0x80) return 0;
-        if (c == 0xE0 && p[1] < 0xA0) return 0;  // overlong
-        if (c == 0xED && p[1] >= 0xA0) return 0;  // surrogate
-        return 3;
-    }
-    if (c >= 0xF0 && c <= 0xF4) {
-        if (n < 4 || (p[1] & 0xC0) != 0x80 || (p[2] & 0xC0) != 0x80 || (p[3] & 0xC0) != 0x80) return 0;
-        if (c == 0xF0 && p[1] < 0x90) return 0;  // overlong
-        if (c == 0xF4 && p[1] >= 0x90) return 0;  // beyond U+10FFFF
-        return 4;
-    }
-    return 0;
-}
-
 inline bool IsDigit(unsigned char c) { return unsigned(c - '0') < 10; }
 
 // The value of eight ASCII digits (little-endian load).
@@ -147,14 +127,19 @@ private:
 class Parser {
 public:
     Parser(std::string_view text, const JSON::Reviver* reviver, std::string* error)
-        : m_P(reinterpret_cast<const unsigned char*>(text.data())),
+        : m_Arena(text.size()),
+          m_P(reinterpret_cast<const unsigned char*>(text.data())),
           m_E(m_P + text.size()),
           m_Reviver(reviver && *reviver ? reviver : nullptr),
-          m_Error(error) {}
+          m_Error(error) {
+        // A reviver can put any value into the tree.
+        if (m_Reviver) m_Arena.arena->Touch();
+    }
 
     JsonValue Run() {
         JsonValue v;
         if (!Value(v, 0)) v = JsonValue();
+        JsonAccess::Hold(v);
         if (m_Reviver) v = (*m_Reviver)(std::string(), v);
         return v;
     }
@@ -223,10 +208,9 @@ private:
         switch (*m_P) {
         case '{':
         case '[': {
-            void* rep;
-            const JsonKind kind = *m_P == '[' ? JsonKind::Array : JsonKind::Object;
-            if (!Container(rep, depth)) return false;
-            JsonAccess::SetScalar(out, kind, rep);
+            JsonValue inner;
+            if (!Container(inner, depth)) return false;
+            Place(&out, inner);
             return true;
         }
         case '"':
@@ -265,13 +249,17 @@ private:
             throw FormatException("The JSON text is nested deeper than " + std::to_string(JSON::kMaxDepth) + " levels.");
     }
 
-    // Reads an array or object; `rep` receives its storage. The caller stores it into
-    // its slot afterwards, as the slot may move while the container is read.
-    bool Container(void*& rep, int depth) { return *m_P == '[' ? Array(rep, depth) : Object(rep, depth); }
+    // Reads an array or object into a local value; the caller moves it into its slot
+    // afterwards (Place), as the slot may move while the container is read.
+    bool Container(JsonValue& out, int depth) { return *m_P == '[' ? Array(out, depth) : Object(out, depth); }
+    static void Place(JsonValue* slot, JsonValue& inner) {
+        JsonAccess::MoveBits(slot, &inner, 1);
+        JsonAccess::Forget(inner);
+    }
 
     // Scalars are read straight into their slot; containers (whose reading may move
     // the scratch storage) into a local first.
-    bool Array(void*& rep, int depth) {
+    bool Array(JsonValue& out, int depth) {
         Enter(depth);
         ++m_P;
         const std::size_t base = m_Values.size();
@@ -290,9 +278,9 @@ private:
             if (c == '[' || c == '{') {
                 const std::size_t i = m_Values.size();
                 m_Values.Push();
-                void* inner;
+                JsonValue inner;
                 if (!Container(inner, depth + 1)) return false;
-                JsonAccess::SetScalar(*m_Values.at(i), c == '[' ? JsonKind::Array : JsonKind::Object, inner);
+                Place(m_Values.at(i), inner);
             } else {
                 if (!Value(m_Values.Push(), depth + 1)) return false;
             }
@@ -302,12 +290,12 @@ private:
             }
         }
         const std::size_t n = m_Values.size() - base;
-        rep = JsonAccess::AdoptArray(m_Values.at(base), std::uint32_t(n));
+        JsonAccess::AdoptArray(out, m_Values.at(base), std::uint32_t(n), m_Arena.arena);
         m_Values.Drop(base, false);
         return true;
     }
 
-    bool Object(void*& rep, int depth) {
+    bool Object(JsonValue& out, int depth) {
         Enter(depth);
         ++m_P;
         const std::size_t base = m_Members.size();
@@ -333,18 +321,17 @@ private:
             ++m_P;
             SkipSpace();
             if (m_P < m_E && (*m_P == '[' || *m_P == '{')) {
-                const JsonKind kind = *m_P == '[' ? JsonKind::Array : JsonKind::Object;
-                void* inner;
+                JsonValue inner;
                 if (!Container(inner, depth + 1)) return false;
                 m = m_Members.at(i);
-                JsonAccess::SetScalar(m->value, kind, inner);
+                Place(&m->value, inner);
             } else {
                 if (!Value(m->value, depth + 1)) return false;
             }
             if (m_Reviver) m->value = (*m_Reviver)(std::string(JsonAccess::Str(m->key)), m->value);
         }
         const std::size_t n = m_Members.size() - base;
-        rep = JsonAccess::AdoptObject(m_Members.at(base), std::uint32_t(n));
+        JsonAccess::AdoptObject(out, m_Members.at(base), std::uint32_t(n), m_Arena.arena);
         m_Members.Drop(base, false);
         return true;
     }
@@ -353,7 +340,8 @@ private:
     bool String(JsonValue& out) {
         const unsigned char* start = m_P;
         const unsigned char* p = m_P;
-        // Plain runs: no quote, no backslash, well-formed UTF-8.
+        // Plain runs: no quote, no backslash. Bytes pass as they are, well-formed
+        // UTF-8 or not (text is kept byte for byte).
         for (;;) {
             while (m_E - p >= 8) {
                 std::uint64_t w;
@@ -361,7 +349,7 @@ private:
                 const std::uint64_t q = w ^ 0x2222222222222222ull;
                 const std::uint64_t b = w ^ 0x5C5C5C5C5C5C5C5Cull;
                 const std::uint64_t hit =
-                    (((q - 0x0101010101010101ull) & ~q) | ((b - 0x0101010101010101ull) & ~b) | w) & 0x8080808080808080ull;
+                    (((q - 0x0101010101010101ull) & ~q) | ((b - 0x0101010101010101ull) & ~b)) & 0x8080808080808080ull;
                 if (hit) {
                     // The lowest flagged byte is exact (borrows only run upwards).
                     if constexpr (std::endian::native == std::endian::little) p += __builtin_ctzll(hit) >> 3;
@@ -376,24 +364,18 @@ private:
             const unsigned char c = *p;
             if (c == '"') {
                 const std::size_t n = std::size_t(p - start);
-                char* dst = JsonAccess::MakeString(out, n);
+                char* dst = JsonAccess::MakeString(out, n, m_Arena.arena);
                 if (n) std::memcpy(dst, start, n);
                 m_P = p + 1;
                 return true;
             }
             if (c == '\\') break;
-            if (c >= 0x80) {
-                const int len = Utf8Sequence(p, m_E);
-                if (!len) break;
-                p += len;
-                continue;
-            }
             ++p;
         }
         m_Buf.assign(reinterpret_cast<const char*>(start), std::size_t(p - start));
         m_P = p;
         if (!StringSlow()) return false;
-        char* dst = JsonAccess::MakeString(out, m_Buf.size());
+        char* dst = JsonAccess::MakeString(out, m_Buf.size(), m_Arena.arena);
         if (!m_Buf.empty()) std::memcpy(dst, m_Buf.data(), m_Buf.size());
         return true;
     }
@@ -410,7 +392,8 @@ private:
                 // string; otherwise the digits are malformed.
                 const std::string_view rest(reinterpret_cast<const char*>(m_P), std::size_t(m_E - m_P));
                 std::size_t units = 0;
-                for (std::size_t k = 0; k < rest.size() && units < 4;) units += utf::DecodeUtf8(rest, k) >= 0x10000 ? 2 : 1;
+                for (std::size_t k = 0; k < rest.size() && units < 4;)
+                    units += utf::DecodeUtf8Lossless(rest, k) >= 0x10000 ? 2 : 1;
                 if (units < 4) return -1;
                 ThrowFormat();
             }
@@ -424,29 +407,13 @@ private:
         for (;;) {
             // Copy the next plain run in one piece.
             const unsigned char* run = m_P;
-            while (m_P < m_E) {
-                const unsigned char c = *m_P;
-                if (c == '"' || c == '\\') break;
-                if (c < 0x80) {
-                    ++m_P;
-                    continue;
-                }
-                const int len = Utf8Sequence(m_P, m_E);
-                if (!len) break;
-                m_P += len;
-            }
+            while (m_P < m_E && *m_P != '"' && *m_P != '\\') ++m_P;
             if (m_P > run) m_Buf.append(reinterpret_cast<const char*>(run), std::size_t(m_P - run));
             if (m_P >= m_E) return Fail("Unterminated string, got '");
             const unsigned char c = *m_P;
             if (c == '"') {
                 ++m_P;
                 return true;
-            }
-            if (c != '\\') {
-                // A byte that starts no well-formed sequence.
-                m_Buf.append("\xEF\xBF\xBD");
-                ++m_P;
-                continue;
             }
             // Escape.
             ++m_P;
@@ -479,7 +446,8 @@ private:
                         m_P += 6;
                     }
                 }
-                utf::AppendUtf8(m_Buf, cp);  // an unpaired surrogate becomes U+FFFD
+                // An unpaired surrogate stays one (U+DC80..U+DCFF as the byte it stands for).
+                utf::AppendUtf8Lossless(m_Buf, cp);
                 break;
             }
             default: {
@@ -492,11 +460,11 @@ private:
                 }
                 const std::string_view rest(reinterpret_cast<const char*>(m_P), std::size_t(m_E - m_P));
                 std::size_t i = 0;
-                const char32_t cp = utf::DecodeUtf8(rest, i);
+                const char32_t cp = utf::DecodeUtf8Lossless(rest, i);
                 m_P += i;
                 // Of a character outside the basic plane only the first UTF-16 unit
                 // goes; the second is left unpaired.
-                if (cp >= 0x10000) utf::AppendUtf8(m_Buf, 0xFFFD);
+                if (cp >= 0x10000) utf::AppendUtf8Lossless(m_Buf, 0xDC00 | ((cp - 0x10000) & 0x3FF));
                 break;
             }
             }
@@ -695,6 +663,17 @@ private:
         Store(out, d);
     }
 
+    // The parse's reference to its arena; the tree's root takes its own. Declared
+    // first, so the scratch values go before it.
+    struct ArenaRef {
+        explicit ArenaRef(std::size_t hint) : arena(Arena::Create(hint)) {}
+        ArenaRef(const ArenaRef&) = delete;
+        ArenaRef& operator=(const ArenaRef&) = delete;
+        ~ArenaRef() { arena->Drop(); }
+        Arena* arena;
+    };
+
+    ArenaRef m_Arena;
     const unsigned char* m_P;
     const unsigned char* m_E;
     const JSON::Reviver* m_Reviver;

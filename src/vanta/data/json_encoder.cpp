@@ -19,10 +19,12 @@ const JsonValue JSON::undefined = JsonAccess::UndefinedValue();
 
 namespace {
 
-// Escape for each ASCII byte: 0 = written as is.
+// Escape for each ASCII byte: 0 = written as is, 'u' = as a \u00XX escape (the
+// control characters without a short form, which no JSON reader accepts raw).
 struct EscapeTable {
     char e[128] = {};
     constexpr EscapeTable() {
+        for (int c = 0; c < 0x20; ++c) e[c] = 'u';
         e[0x22] = '"';
         e[0x5C] = '\\';
         e[0x08] = 'b';
@@ -133,6 +135,8 @@ public:
                 const char e = kEscape.e[c];
                 if (!e) {
                     *p++ = char(c);
+                } else if (e == 'u') {
+                    p = Unit(p, c);
                 } else {
                     p[0] = '\\';
                     p[1] = e;
@@ -141,7 +145,8 @@ public:
                 ++i;
                 continue;
             }
-            char32_t cp = utf::DecodeUtf8(s, i);
+            // Bad bytes and lone surrogates as their lone surrogate units.
+            char32_t cp = utf::DecodeUtf8Lossless(s, i);
             if (cp >= 0x10000) {
                 cp -= 0x10000;
                 p = Unit(p, 0xD800 | (cp >> 10));
@@ -161,6 +166,8 @@ public:
             const char e = kEscape.e[u];
             if (!e) {
                 *p++ = char(u);
+            } else if (e == 'u') {
+                p = Unit(p, u);
             } else {
                 p[0] = '\\';
                 p[1] = e;
@@ -341,7 +348,7 @@ std::string_view SpaceFromString(std::string_view s) {
     std::size_t units = 0, i = 0;
     while (i < s.size()) {
         std::size_t next = i;
-        const char32_t cp = utf::DecodeUtf8(s, next);
+        const char32_t cp = utf::DecodeUtf8Lossless(s, next);
         const std::size_t w = cp >= 0x10000 ? 2 : 1;
         if (units + w > 10) break;
         units += w;

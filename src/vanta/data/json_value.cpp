@@ -1,5 +1,6 @@
 #include "vanta/data/json_value.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
@@ -86,6 +87,130 @@ void PoolFree(void* p, std::size_t n) noexcept {
     pool.heads[c] = node;
 }
 
+// --- parse arenas
+
+namespace {
+
+// Standard blocks are kept per thread for the next parse (up to kCachedBlocks),
+// so parsing does not fault fresh pages in every time.
+constexpr std::size_t kBlockSize = 256 * 1024;
+constexpr std::size_t kCachedBlocks = 32;
+
+struct BlockCache {
+    void* head = nullptr;
+    std::size_t count = 0;
+    bool dead = false;
+    ~BlockCache() {
+        while (head) {
+            void* next = *static_cast<void**>(head);
+            std::free(head);
+            head = next;
+        }
+        dead = true;
+    }
+};
+
+thread_local BlockCache t_Blocks;
+
+void* TakeBlock() {
+    BlockCache& c = t_Blocks;
+    if (void* b = c.head) {
+        c.head = *static_cast<void**>(b);
+        --c.count;
+        return b;
+    }
+    void* b = std::malloc(kBlockSize);
+    if (!b) throw std::bad_alloc();
+    return b;
+}
+
+void GiveBlock(void* b) noexcept {
+    BlockCache& c = t_Blocks;
+    if (c.dead || c.count >= kCachedBlocks) {
+        std::free(b);
+        return;
+    }
+    *static_cast<void**>(b) = c.head;
+    c.head = b;
+    ++c.count;
+}
+
+// Blocks below the standard size come straight from malloc.
+char* NewBlock(std::size_t size) {
+    if (size == kBlockSize) return static_cast<char*>(TakeBlock());
+    char* mem = static_cast<char*>(std::malloc(size));
+    if (!mem) throw std::bad_alloc();
+    return mem;
+}
+
+}  // namespace
+
+struct Arena::Block {
+    Block* next;
+    std::size_t size;
+};
+
+Arena* Arena::Create(std::size_t hint) {
+    static_assert(sizeof(Block) % 8 == 0);
+    // A small text makes a small tree (at most about 16 bytes per byte of text):
+    // its first block is sized to it, so small trees kept for long stay small.
+    const std::size_t size = std::clamp<std::size_t>((hint * 4 + 512 + 7) & ~std::size_t(7), 1024, kBlockSize);
+    char* mem = NewBlock(size);
+    auto* block = new (mem) Block{nullptr, size};
+    auto* arena = new (mem + sizeof(Block)) Arena();
+    arena->m_Blocks = block;
+    arena->m_Bump = mem + sizeof(Block) + ((sizeof(Arena) + 7) & ~std::size_t(7));
+    arena->m_End = mem + size;
+    return arena;
+}
+
+void* Arena::Grow(std::size_t n) {
+    if (n > kBlockSize / 4) {
+        // A large piece gets a block of its own; the current block stays in use.
+        char* mem = static_cast<char*>(std::malloc(sizeof(Block) + n));
+        if (!mem) throw std::bad_alloc();
+        auto* block = new (mem) Block{m_Blocks->next, sizeof(Block) + n};
+        m_Blocks->next = block;
+        return mem + sizeof(Block);
+    }
+    // Each block doubles the last, up to the standard size.
+    std::size_t size = std::min(m_Blocks->size * 2, kBlockSize);
+    while (size < sizeof(Block) + n) size *= 2;
+    size = std::min(size, kBlockSize);
+    char* mem = NewBlock(size);
+    m_Blocks = new (mem) Block{m_Blocks, size};
+    m_Bump = mem + sizeof(Block) + n;
+    m_End = mem + size;
+    return mem + sizeof(Block);
+}
+
+void* Arena::AllocShared(std::size_t n) {
+    while (m_Lock.test_and_set(std::memory_order_acquire)) {
+    }
+    void* p;
+    try {
+        p = Alloc(n);
+    } catch (...) {
+        m_Lock.clear(std::memory_order_release);
+        throw;
+    }
+    m_Lock.clear(std::memory_order_release);
+    return p;
+}
+
+void Arena::Destroy() noexcept {
+    // The arena itself lives in its first block: nothing of it is read once the
+    // walk has started.
+    Block* b = m_Blocks;
+    this->~Arena();
+    while (b) {
+        Block* next = b->next;
+        if (b->size == kBlockSize) GiveBlock(b);
+        else std::free(b);
+        b = next;
+    }
+}
+
 }  // namespace json_detail
 
 // --- representation helpers
@@ -116,35 +241,57 @@ const char* KindName(JsonKind k) {
     throw InvalidOperationException(std::string("The JSON value is a ") + KindName(have) + ", not " + want + ".");
 }
 
-void FreeArray(ArrayRep* rep) noexcept {
-    if (!rep) return;
+void DestroyItems(ArrayRep* rep) noexcept {
     JsonValue* items = rep->items();
     for (std::uint32_t i = 0; i < rep->size; ++i) items[i].~JsonValue();
+}
+
+void DestroyMembers(ObjectRep* rep) noexcept {
+    JsonMember* m = rep->members();
+    for (std::uint32_t i = 0; i < rep->size; ++i) m[i].~JsonMember();
+}
+
+// Pool storage only (arena storage goes with its arena).
+void FreeArray(ArrayRep* rep) noexcept {
+    if (!rep) return;
+    DestroyItems(rep);
     PoolFree(rep, ArrayRep::Bytes(rep->cap));
 }
 
 void FreeObject(ObjectRep* rep) noexcept {
     if (!rep) return;
-    JsonMember* m = rep->members();
-    for (std::uint32_t i = 0; i < rep->size; ++i) m[i].~JsonMember();
+    DestroyMembers(rep);
     PoolFree(rep, ObjectRep::Bytes(rep->cap, rep->slots));
 }
 
-ArrayRep* NewArray(std::uint32_t cap) {
-    auto* rep = static_cast<ArrayRep*>(PoolAlloc(ArrayRep::Bytes(cap)));
+// From the pool, or from `arena` for a container of a parsed tree.
+ArrayRep* NewArray(std::uint32_t cap, Arena* arena = nullptr, bool shared = true) {
+    const std::size_t bytes = ArrayRep::Bytes(cap);
+    auto* rep = static_cast<ArrayRep*>(!arena ? PoolAlloc(bytes) : shared ? arena->AllocShared(bytes) : arena->Alloc(bytes));
     rep->size = 0;
     rep->cap = cap;
+    rep->arena = arena;
     return rep;
 }
 
-ObjectRep* NewObject(std::uint32_t cap) {
+ObjectRep* NewObject(std::uint32_t cap, Arena* arena = nullptr, bool shared = true) {
     const std::uint32_t slots = SlotsFor(cap);
-    auto* rep = static_cast<ObjectRep*>(PoolAlloc(ObjectRep::Bytes(cap, slots)));
+    const std::size_t bytes = ObjectRep::Bytes(cap, slots);
+    auto* rep = static_cast<ObjectRep*>(!arena ? PoolAlloc(bytes) : shared ? arena->AllocShared(bytes) : arena->Alloc(bytes));
     rep->size = 0;
     rep->cap = cap;
     rep->slots = slots;
+    rep->pad = 0;
+    rep->arena = arena;
     if (slots) std::memset(rep->index(), 0, std::size_t(slots) * 4);
     return rep;
+}
+
+// The arena of a value marked kArenaNode or kArenaHolder.
+Arena* ArenaOf(JsonKind kind, const JsonValue& v) {
+    if (kind == JsonKind::Array) return JsonAccess::Arr(v)->arena;
+    if (kind == JsonKind::Object) return JsonAccess::Obj(v)->arena;
+    return StringArena(JsonAccess::Str(v).data());
 }
 
 std::uint32_t KeyHash(const JsonValue& key) {
@@ -223,7 +370,7 @@ double DecimalToDouble(std::string_view s) {
 
 }  // namespace
 
-char* JsonAccess::MakeString(JsonValue& v, std::size_t n) {
+char* JsonAccess::MakeString(JsonValue& v, std::size_t n, Arena* arena) {
     v.~JsonValue();
     v.m_Kind = JsonKind::String;
     if (n <= kInlineMax) {
@@ -232,44 +379,55 @@ char* JsonAccess::MakeString(JsonValue& v, std::size_t n) {
         return reinterpret_cast<char*>(v.m_Raw);
     }
     if (n > 0xFFFFFFFFu) throw OverflowException("String too long for a JSON value.");
-    char* p = static_cast<char*>(PoolAlloc(n));
+    char* p;
+    if (arena) {
+        p = static_cast<char*>(arena->Alloc(n + sizeof(Arena*))) + sizeof(Arena*);
+        std::memcpy(p - sizeof(Arena*), &arena, sizeof arena);
+        v.m_Aux = kArenaNode;
+    } else {
+        p = static_cast<char*>(PoolAlloc(n));
+        v.m_Aux = kHeapString;
+    }
     const std::uint32_t len = std::uint32_t(n);
     std::memcpy(v.m_Raw, &p, 8);
     std::memcpy(v.m_Raw + 8, &len, 4);
-    v.m_Aux = kHeapString;
     return p;
 }
 
-void* JsonAccess::AdoptArray(JsonValue* src, std::uint32_t n) {
-    ArrayRep* rep = nullptr;
-    if (n) {
-        rep = NewArray(n);
-        MoveBits(rep->items(), src, n);
-        rep->size = n;
+void JsonAccess::AdoptArray(JsonValue& out, JsonValue* src, std::uint32_t n, Arena* arena) {
+    if (!n) {
+        out.SetScalar(JsonKind::Array, static_cast<ArrayRep*>(nullptr));
+        return;
     }
-    return rep;
+    ArrayRep* rep = NewArray(n, arena, false);
+    MoveBits(rep->items(), src, n);
+    rep->size = n;
+    out.SetScalar(JsonKind::Array, rep);
+    out.m_Aux = kArenaNode;
 }
 
-void* JsonAccess::AdoptObject(JsonMember* src, std::uint32_t n) {
-    ObjectRep* rep = nullptr;
-    if (n) {
-        rep = NewObject(n);
-        JsonMember* m = rep->members();
-        for (std::uint32_t i = 0; i < n; ++i) {
-            const std::uint32_t h = rep->slots ? KeyHash(src[i].key) : 0;
-            const long at = rep->size ? FindMember(rep, src[i].key, h) : -1;
-            if (at >= 0) {
-                m[at].value.~JsonValue();
-                MoveBits(&m[at].value, &src[i].value, 1);
-                src[i].key.~JsonValue();
-                continue;
-            }
-            std::memcpy(static_cast<void*>(&m[rep->size]), &src[i], sizeof(JsonMember));
-            if (rep->slots) IndexInsert(rep, rep->size, h);
-            ++rep->size;
-        }
+void JsonAccess::AdoptObject(JsonValue& out, JsonMember* src, std::uint32_t n, Arena* arena) {
+    if (!n) {
+        out.SetScalar(JsonKind::Object, static_cast<ObjectRep*>(nullptr));
+        return;
     }
-    return rep;
+    ObjectRep* rep = NewObject(n, arena, false);
+    JsonMember* m = rep->members();
+    for (std::uint32_t i = 0; i < n; ++i) {
+        const std::uint32_t h = rep->slots ? KeyHash(src[i].key) : 0;
+        const long at = rep->size ? FindMember(rep, src[i].key, h) : -1;
+        if (at >= 0) {
+            m[at].value.~JsonValue();
+            MoveBits(&m[at].value, &src[i].value, 1);
+            src[i].key.~JsonValue();
+            continue;
+        }
+        std::memcpy(static_cast<void*>(&m[rep->size]), &src[i], sizeof(JsonMember));
+        if (rep->slots) IndexInsert(rep, rep->size, h);
+        ++rep->size;
+    }
+    out.SetScalar(JsonKind::Object, rep);
+    out.m_Aux = kArenaNode;
 }
 
 // --- JsonValue
@@ -288,13 +446,47 @@ void JsonValue::Release() noexcept {
         if (m_Aux == kHeapString) {
             const std::string_view s = JsonAccess::Str(*this);
             PoolFree(const_cast<char*>(s.data()), s.size());
+        } else if (m_Aux == kArenaHolder) {
+            StringArena(JsonAccess::Str(*this).data())->Drop();
         }
         break;
-    case JsonKind::Array: FreeArray(Scalar<ArrayRep*>()); break;
-    case JsonKind::Object: FreeObject(Scalar<ObjectRep*>()); break;
+    case JsonKind::Array: {
+        ArrayRep* rep = Scalar<ArrayRep*>();
+        if (!rep) break;
+        Arena* arena = rep->arena;
+        if (!arena) {
+            FreeArray(rep);
+            break;
+        }
+        // An arena tree that was written to may hold values from elsewhere.
+        if (arena->touched()) DestroyItems(rep);
+        if (m_Aux == kArenaHolder) arena->Drop();
+        break;
+    }
+    case JsonKind::Object: {
+        ObjectRep* rep = Scalar<ObjectRep*>();
+        if (!rep) break;
+        Arena* arena = rep->arena;
+        if (!arena) {
+            FreeObject(rep);
+            break;
+        }
+        if (arena->touched()) DestroyMembers(rep);
+        if (m_Aux == kArenaHolder) arena->Drop();
+        break;
+    }
     default: break;
     }
     Forget();
+}
+
+void JsonValue::Hold() noexcept {
+    ArenaOf(m_Kind, *this)->Retain();
+    m_Aux = kArenaHolder;
+}
+
+void JsonValue::Touch() const noexcept {
+    if (m_Kind >= JsonKind::Array && (m_Aux == kArenaNode || m_Aux == kArenaHolder)) ArenaOf(m_Kind, *this)->Touch();
 }
 
 JsonValue::JsonValue(const JsonValue& other) {
@@ -302,7 +494,7 @@ JsonValue::JsonValue(const JsonValue& other) {
     switch (other.m_Kind) {
     case JsonKind::String:
     case JsonKind::Decimal:
-        if (other.m_Aux == kHeapString) {
+        if (other.m_Aux > kInlineMax) {
             InitString(other.m_Kind, JsonAccess::Str(other));
             return;
         }
@@ -360,9 +552,7 @@ JsonValue& JsonValue::operator=(const JsonValue& other) {
 JsonValue& JsonValue::operator=(JsonValue&& other) noexcept {
     if (this != &other) {
         // `other` may live inside this value's tree: take it out before releasing.
-        JsonValue tmp;
-        tmp.CopyBits(other);
-        other.Forget();
+        JsonValue tmp(std::move(other));
         if (Owns()) Release();
         CopyBits(tmp);
         tmp.Forget();
@@ -527,6 +717,7 @@ std::span<const JsonValue> JsonValue::items() const {
 
 std::span<JsonValue> JsonValue::items() {
     RequireKind(JsonKind::Array);
+    Touch();
     ArrayRep* rep = Scalar<ArrayRep*>();
     if (!rep) return {};
     return {rep->items(), rep->size};
@@ -546,17 +737,21 @@ JsonValue& JsonValue::operator[](std::size_t index) {
 
 void JsonValue::Add(JsonValue value) {
     RequireKind(JsonKind::Array);
+    Touch();
     ArrayRep* rep = Scalar<ArrayRep*>();
     if (!rep || rep->size == rep->cap) {
         const std::uint32_t cap = rep ? rep->cap * 2 : 4;
-        ArrayRep* grown = NewArray(cap);
+        // A parsed tree's container grows in its arena (what it holds stays there).
+        ArrayRep* grown = NewArray(cap, rep ? rep->arena : nullptr);
         if (rep) {
             JsonAccess::MoveBits(grown->items(), rep->items(), rep->size);
             grown->size = rep->size;
-            PoolFree(rep, ArrayRep::Bytes(rep->cap));
+            if (!rep->arena) PoolFree(rep, ArrayRep::Bytes(rep->cap));
         }
         rep = grown;
+        const std::uint8_t mark = m_Aux;
         SetScalar(JsonKind::Array, rep);
+        m_Aux = mark;
     }
     JsonAccess::MoveBits(&rep->items()[rep->size], &value, 1);
     JsonAccess::Forget(value);
@@ -565,6 +760,7 @@ void JsonValue::Add(JsonValue value) {
 
 void JsonValue::RemoveAt(std::size_t index) {
     RequireKind(JsonKind::Array);
+    Touch();
     ArrayRep* rep = Scalar<ArrayRep*>();
     if (!rep || index >= rep->size) throw IndexOutOfRangeException("Index was outside the bounds of the array.");
     JsonValue* items = rep->items();
@@ -589,6 +785,7 @@ const JsonValue* JsonValue::Find(std::string_view key) const {
 }
 
 JsonValue* JsonValue::Find(std::string_view key) {
+    Touch();
     return const_cast<JsonValue*>(static_cast<const JsonValue*>(this)->Find(key));
 }
 
@@ -600,6 +797,7 @@ const JsonValue& JsonValue::operator[](std::string_view key) const {
 
 JsonValue& JsonValue::Set(std::string_view key, JsonValue value) {
     RequireKind(JsonKind::Object);
+    Touch();
     ObjectRep* rep = Scalar<ObjectRep*>();
     const std::uint32_t h = HashKey(key.data(), key.size());
     if (rep) {
@@ -609,15 +807,17 @@ JsonValue& JsonValue::Set(std::string_view key, JsonValue value) {
     JsonValue k(key);
     if (!rep || rep->size == rep->cap) {
         const std::uint32_t cap = rep ? rep->cap * 2 : 4;
-        ObjectRep* grown = NewObject(cap);
+        ObjectRep* grown = NewObject(cap, rep ? rep->arena : nullptr);
         if (rep) {
             std::memcpy(static_cast<void*>(grown->members()), rep->members(), std::size_t(rep->size) * sizeof(JsonMember));
             grown->size = rep->size;
-            PoolFree(rep, ObjectRep::Bytes(rep->cap, rep->slots));
+            if (!rep->arena) PoolFree(rep, ObjectRep::Bytes(rep->cap, rep->slots));
         }
         rep = grown;
         RebuildIndex(rep);
+        const std::uint8_t mark = m_Aux;
         SetScalar(JsonKind::Object, rep);
+        m_Aux = mark;
     }
     JsonMember* m = &rep->members()[rep->size];
     JsonAccess::MoveBits(&m->key, &k, 1);
@@ -631,6 +831,7 @@ JsonValue& JsonValue::Set(std::string_view key, JsonValue value) {
 
 bool JsonValue::Remove(std::string_view key) {
     RequireKind(JsonKind::Object);
+    Touch();
     ObjectRep* rep = Scalar<ObjectRep*>();
     if (!rep) return false;
     const long at = FindMember(rep, key, rep->slots ? HashKey(key.data(), key.size()) : 0);

@@ -6,9 +6,11 @@
 // array and object. Objects are hash maps from string to value; they keep their
 // members in insertion order, and a repeated key replaces the value in place.
 //
-// A JsonValue owns its children. Containers and long strings live in a pooled
-// allocator, so building and dropping large trees is cheap. Copies are deep;
-// moves are constant time.
+// A JsonValue owns its children. A parsed tree lives in one arena per parse,
+// dropped as a whole; containers and long strings built otherwise come from a
+// pooled allocator, so building and dropping large trees is cheap. Copies are
+// deep; moves are constant time (a value moved out of a parsed tree keeps that
+// tree's arena alive).
 #pragma once
 
 #include <concepts>
@@ -129,6 +131,7 @@ public:
     JsonValue(JsonValue&& other) noexcept {
         CopyBits(other);
         other.Forget();
+        if (m_Aux == kArenaNodeMark) Hold();
     }
     JsonValue& operator=(const JsonValue& other);
     JsonValue& operator=(JsonValue&& other) noexcept;
@@ -217,19 +220,25 @@ private:
         __builtin_memcpy(&v, m_Raw, sizeof(T));
         return v;
     }
-    // Containers and long strings own storage (m_Aux is 0xFF only for long strings).
+    // Containers and long strings own storage (m_Aux is 0xFD..0xFF only for long
+    // strings and containers; see json_internal.h).
+    static constexpr std::uint8_t kArenaNodeMark = 0xFE;
     void Forget() noexcept {
         m_Aux = 0;
         m_Kind = JsonKind::Null;
     }
-    bool Owns() const noexcept { return m_Kind >= JsonKind::Array || m_Aux == 0xFF; }
+    bool Owns() const noexcept { return m_Kind >= JsonKind::Array || m_Aux >= 0xFD; }
+    // A node of a parsed tree leaves it (moved out): it now keeps the arena alive.
+    void Hold() noexcept;
+    // Before a parsed tree's node is changed or handed out for writing.
+    void Touch() const noexcept;
     void CopyBits(const JsonValue& o) noexcept { __builtin_memcpy(static_cast<void*>(this), &o, sizeof(JsonValue)); }
     void InitString(JsonKind k, std::string_view s);
     void Release() noexcept;
     void RequireKind(JsonKind k) const;
 
     // 14 payload bytes: scalars, an inline string of up to 14 bytes, or a pointer
-    // (+ length for long strings). m_Aux: inline string length, or kHeapString.
+    // (+ length for long strings). m_Aux: inline string length, or a storage marker.
     alignas(8) unsigned char m_Raw[14];
     std::uint8_t m_Aux;
     JsonKind m_Kind;

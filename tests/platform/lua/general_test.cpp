@@ -156,6 +156,12 @@ TEST_F(General, String) {
         {"ToCharArray", "local t = String.ToCharArray('hi') return #t .. ':' .. t[1] .. ',' .. t[2]", "2:104,105"},
         {"GetTypeCode", "return String.GetTypeCode('x')", "18"},
         {"length operator", "return #String('abc')", "3"},
+        // Text that is not well-formed UTF-8 passes through byte for byte: each bad
+        // byte is one unit (U+DC80..U+DCFF), a lone encoded surrogate is one unit.
+        {"bad bytes are units", "return String('a\\xFF\\xC0\\x80').Length .. String('\\xED\\xA0\\x80').Length", "41"},
+        {"unchanged text keeps its bytes", "return tostring(String('a\\xFFb')) .. String.Trim(' \\xC3 ') .. String.Replace('\\xED\\xA0\\x80', 'x', 'y') .. String.ToUpper('\\xFE')", "a\xFF" "b\xC3\xED\xA0\x80\xFE"},
+        {"bad bytes can be searched and cut", "return String.IndexOf('ab\\xFF', '\\xFF') .. String.Replace('a\\xFFb', '\\xFF', '-') .. String.Substring('\\xE4\\xB8\\xAD\\xE4', 1)", "2a-b\xE4"},
+        {"concatenation keeps bad bytes", "return String.Concat('\\x80', String('\\xBF')) .. String.Join('\\xFF', {'a', 'b'})", "\x80\xBF" "a\xFF" "b"},
     };
     RunCases(std::begin(cases), std::end(cases));
 }

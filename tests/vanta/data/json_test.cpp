@@ -10,7 +10,9 @@
 #include <limits>
 #include <random>
 #include <sstream>
+#include <thread>
 
+#include "shared_data.h"
 #include "test_util.h"
 #include "vanta/data/json.h"
 
@@ -58,12 +60,14 @@ TEST(JsonStringify, StringsEscapeUtf16Units) {
         {"/", "\"/\""},
         {"a\"b\\c", "\"a\\\"b\\\\c\""},
         {"\b\f\n\r", "\"\\b\\f\\n\\r\""},
-        {"\x01\x1F\x7F", "\"\x01\x1F\x7F\""},                        // other control characters pass
+        {"\x01\x1F\x7F", "\"\\u0001\\u001f\x7F\""},                // other control characters as \u00XX
         {"\xF0\x9F\x98\x80", "\"\\ud83d\\ude00\""},                  // two units outside the basic plane
         {"\xE4\xB8\xAD", "\"\\u4e2d\""},
-        {"\xFF", "\"\\ufffd\""},                                     // invalid UTF-8
+        {"\xFF", "\"\\udcff\""},                                     // invalid UTF-8: the byte's lone surrogate
+        {"\xED\xA0\x80", "\"\\ud800\""},                            // generalized UTF-8: the lone surrogate
         {JsonValue(u'\u00e9'), "\"\\u00e9\""},                       // a single character
         {JsonValue('q'), "\"q\""},
+        {JsonValue('\x1b'), "\"\\u001b\""},
         {JsonValue(u'\xd800'), "\"\\ud800\""},
         {"", "\"\""},
     };
@@ -292,14 +296,15 @@ TEST(JsonParse, StringEscapes) {
         {"\"\\\"\\\\\\/\\b\\f\\n\\r\\t\"", "\"\\/\b\f\n\r\t"},
         {"\"\\u00e9\\u00E9\"", "\xC3\xA9\xC3\xA9"},
         {"\"\\ud83d\\ude00\"", "\xF0\x9F\x98\x80"},
-        {"\"\\ud83dx\"", "\xEF\xBF\xBDx"},                     // unpaired high surrogate
-        {"\"\\ude00\"", "\xEF\xBF\xBD"},                       // unpaired low surrogate
-        {"\"\\ud83d\\u0041\"", "\xEF\xBF\xBD" "A"},
+        {"\"\\ud83dx\"", "\xED\xA0\xBDx"},                     // unpaired high surrogate, kept
+        {"\"\\ude00\"", "\xED\xB8\x80"},                       // unpaired low surrogate, kept
+        {"\"\\ud83d\\u0041\"", "\xED\xA0\xBD" "A"},
+        {"\"\\udc80\\udcff\"", "\x80\xFF"},                    // lone U+DC80..U+DCFF stand for bytes
         {"\"a\\qb\"", "ab"},                                   // unknown escape drops both
         {"\"a\\\xC3\xA9z\"", "az"},
-        {"\"a\\\xF0\x9F\x98\x80z\"", "a\xEF\xBF\xBDz"},        // only the first unit of the pair goes
+        {"\"a\\\xF0\x9F\x98\x80z\"", "a\xED\xB8\x80z"},        // only the first unit of the pair goes
         {"\"\xE4\xB8\xAD\xE6\x96\x87\"", "\xE4\xB8\xAD\xE6\x96\x87"},
-        {"\"a\xFF" "b\"", "a\xEF\xBF\xBD" "b"},
+        {"\"a\xFF" "b\"", "a\xFF" "b"},                              // bytes that are not UTF-8 are kept
         {"\"tab\there\"", "tab\there"},                        // raw control characters are kept
         {"\"\\u0000\"", std::string_view("\0", 1)},
         {"\"long string that does not fit inline, with an escape \\n at the end\"",
@@ -308,6 +313,34 @@ TEST(JsonParse, StringEscapes) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
         EXPECT_EQ(JSON::Parse(c.text), c.expected);
+    }
+}
+
+// Text that only passes through comes out byte for byte: lone surrogate escapes
+// and bytes that are not UTF-8 are kept, and written back as they were read.
+TEST(JsonParse, StringsRoundTripByteForByte) {
+    // Escaped texts that are written back exactly.
+    for (const char* text : {"\"\\udc80\"", "\"\\ud800\"", "\"a\\ud800b\"", "\"\\ud800\\ud800\"", "\"\\udc00\\udfff\"",
+                             "\"\\udcff\\udc80x\\ud83d\\ude00\"", "\"\\ud800\\ud83d\\ude00\""}) {
+        SCOPED_TRACE(text);
+        EXPECT_EQ(JSON::Stringify(JSON::Parse(text)), text);
+    }
+    // Raw bytes of every kind: the parsed string holds them, and so does the
+    // string read back from what Stringify wrote.
+    const std::string raw[] = {
+        "\x80",  "\xFF\xFE",         "\xC3",           "\xC0\x80",  "\xED\xA0\x80",  "\xED\xB2\x80",  // bad, generalized
+        "\xED\xA0\x80\xED\xB0\x80",   // an encoded pair: kept as bytes, not joined
+        "\xED\xA0\x80\x80",           // a lone high before a bad byte
+        "\xED\xA0\x80\xED\xA0\x80\xED\xB0\x80",
+        "a\xF0\x9F\x98\x80\xED\xB0\x80z",
+    };
+    for (const std::string& bytes : raw) {
+        SCOPED_TRACE(::testing::PrintToString(bytes));
+        const JsonValue v = JSON::Parse("\"" + bytes + "\"");
+        EXPECT_EQ(v.AsString(), bytes);
+        const std::string text = JSON::Stringify(v);
+        EXPECT_TRUE(std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 128; }));
+        EXPECT_EQ(JSON::Parse(text).AsString(), bytes);
     }
 }
 
@@ -440,14 +473,59 @@ TEST(JsonValue, TypedAccess) {
     EXPECT_EQ(JSON::Stringify(tree), "{\"x\":[1,2,3]}");
 }
 
-// --- round trips and differential tests against RapidJSON
+// A parsed tree lives in one arena; values taken out of it, put into it or
+// changed in it must behave as in any other tree (run under a leak checker, the
+// pool values put into the tree must be freed too).
+TEST(JsonValue, ParsedTreesOutliveTheirRootAndTakeAnyValue) {
+    const std::string text =
+        "{\"list\":[1,\"a string longer than fourteen bytes\",{\"k\":[true]}],\"name\":\"another long string value\"}";
+    JsonValue moved, copied, str;
+    {
+        JsonValue root = JSON::Parse(text);
+        moved = std::move(root.Find("list")->items()[2]);
+        copied = root["list"];
+        str = std::move(*root.Find("name"));
+        EXPECT_EQ(JSON::Stringify(root), "{\"list\":[1,\"a string longer than fourteen bytes\",null],\"name\":null}");
+    }
+    EXPECT_EQ(JSON::Stringify(moved), "{\"k\":[true]}");
+    EXPECT_EQ(JSON::Stringify(copied), "[1,\"a string longer than fourteen bytes\",null]");
+    EXPECT_EQ(str, "another long string value");
+    // The moved-out part can still grow, and take values built elsewhere.
+    for (int i = 0; i < 20; ++i) moved.Find("k")->Add(JsonValue::Array({"a pooled string, long enough", i}));
+    moved.Set("more", JsonValue::Object({{"x", "yet another long string"}}));
+    EXPECT_EQ(moved["k"].size(), 21u);
+    EXPECT_EQ(moved["k"][std::size_t(20)][std::size_t(1)], 19);
 
-std::string ReadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
+    JsonValue tree = JSON::Parse(text);
+    // Swapping inside one tree, replacing parts, nesting a tree into another.
+    std::swap(tree.Find("list")->items()[0], tree.Find("list")->items()[1]);
+    EXPECT_EQ(tree["list"][std::size_t(0)], "a string longer than fourteen bytes");
+    tree.Find("list")->items()[2] = JsonValue::Array({"replaced by a pooled value"});
+    tree.Find("list")->RemoveAt(0);
+    tree.Set("name", JSON::Parse(text));
+    tree.Find("name")->Set("list", 5);
+    EXPECT_EQ(JSON::Stringify(tree),
+              "{\"list\":[1,[\"replaced by a pooled value\"]],\"name\":{\"list\":5,\"name\":\"another long string value\"}}");
+    // A tree moved into a pooled one, and a parsed tree dropped after changes.
+    JsonValue outer = JsonValue::Array();
+    outer.Add(std::move(tree));
+    outer.Add(JSON::Parse(text));
+    outer[1].Clear();
+    EXPECT_EQ(outer.size(), 2u);
+    EXPECT_TRUE(outer[1].empty());
+    tree = std::move(outer[std::size_t(0)]);
+    outer = JsonValue();
+    EXPECT_EQ(tree["name"]["list"], 5);
+
+    // Trees parsed on one thread and dropped (or changed) on another.
+    JsonValue fromWorker;
+    std::thread([&] { fromWorker = JSON::Parse(text); }).join();
+    JsonValue part = std::move(fromWorker.Find("list")->items()[1]);
+    std::thread([t = std::move(fromWorker)]() mutable { t.Set("x", JsonValue::Array({"a pooled string, long enough"})); }).join();
+    EXPECT_EQ(part, "a string longer than fourteen bytes");
 }
+
+// --- round trips and differential tests against RapidJSON
 
 // The tree JSON::Parse should give for a RapidJSON value, by the same typing rules.
 JsonValue FromRapid(const rapidjson::Value& r) {
@@ -535,7 +613,10 @@ bool Near(const JsonValue& a, const JsonValue& b) {
 class SharedDocuments : public ::testing::TestWithParam<const char*> {};
 
 TEST_P(SharedDocuments, ParseMatchesRapidJsonAndRoundTrips) {
-    const std::string text = ReadFile(std::string(VANTA_SHARED_DATA) + "/json/" + GetParam());
+    const std::string file = std::string("json/") + GetParam();
+    const auto read = testing_support::ReadSharedData(file);
+    if (!read) GTEST_SKIP() << testing_support::MissingSharedData(file);
+    const std::string& text = *read;
     ASSERT_FALSE(text.empty());
     const JsonValue ours = JSON::Parse(text);
     ASSERT_TRUE(ours.IsObject() || ours.IsArray());
@@ -548,6 +629,37 @@ TEST_P(SharedDocuments, ParseMatchesRapidJsonAndRoundTrips) {
         EXPECT_TRUE(Near(back, ours));
         // RapidJSON reads our text back to the same tree.
         EXPECT_TRUE(Near(RapidTree(again), back));
+    }
+}
+
+// Every ASCII character, alone, in a run, as a key and as a single character:
+// RapidJSON reads each output back to the same text.
+TEST(JsonDifferential, RapidJsonReadsEveryEscape) {
+    std::string all;
+    for (int c = 0; c < 128; ++c) all += char(c);
+    std::vector<JsonValue> values;
+    for (int c = 0; c < 128; ++c) {
+        const std::string one(1, char(c));
+        values.push_back(JsonValue(one));
+        values.push_back(JsonValue::Object({{one, 1}}));
+        values.push_back(JsonValue(char(c)));
+    }
+    values.push_back(JsonValue(all));
+    for (const JsonValue& v : values) {
+        const std::string text = JSON::Stringify(JsonValue::Array({v}));
+        rapidjson::Document d;
+        d.Parse(text.data(), text.size());
+        ASSERT_FALSE(d.HasParseError()) << text << ": " << rapidjson::GetParseError_En(d.GetParseError());
+        const rapidjson::Value& r = d[0];
+        const std::string_view expected = v.IsObject() ? v.members()[0].name() : v.IsString() ? v.AsString() : std::string_view();
+        if (v.IsObject()) {
+            EXPECT_EQ(std::string_view(r.MemberBegin()->name.GetString(), r.MemberBegin()->name.GetStringLength()), expected);
+        } else if (v.IsString()) {
+            EXPECT_EQ(std::string_view(r.GetString(), r.GetStringLength()), expected);
+        } else {
+            ASSERT_EQ(r.GetStringLength(), 1u);
+            EXPECT_EQ(char16_t(static_cast<unsigned char>(r.GetString()[0])), v.AsChar());
+        }
     }
 }
 
