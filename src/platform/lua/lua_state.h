@@ -12,6 +12,7 @@
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <unordered_map>
 
 struct lua_State;
 
@@ -79,10 +80,22 @@ public:
     // The file loader serves require, dofile, loadfile and DoFile of every state.
     static void SetFileLoader(FileLoader loader);
     static const FileLoader& GetFileLoader() noexcept;
+    // Called by a file loader to say where the bytes it is returning came from;
+    // errors raised in that chunk then name the file as well as the module.
+    static void ReportLoadedPath(std::string path);
+    // The file a chunk ("Launch.Launcher") was last loaded from, or null.
+    const std::string* SourcePathOf(std::string_view chunk) const noexcept;
+    void SetSourcePath(std::string chunk, std::string path);
 
 private:
     std::shared_ptr<StateCore> m_Core;
     std::unique_ptr<StateData> m_Data;
+    struct NameHash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view s) const noexcept { return std::hash<std::string_view>()(s); }
+    };
+    // chunk name -> file; looked up without allocating, from the error handler
+    std::unordered_map<std::string, std::string, NameHash, std::equal_to<>> m_SourcePaths;
 };
 
 }  // namespace vanta::lua

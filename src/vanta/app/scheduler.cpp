@@ -1,5 +1,6 @@
 #include "vanta/app/scheduler.h"
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <limits>
@@ -54,6 +55,7 @@ struct State {
     Task* m_Current = nullptr;
     std::size_t updatePassLeft = 0;  // every-frame tasks still to visit in this step
     bool stepping = false;
+    std::uint64_t stepSerial = 0;  // numbers the steps, for the catch-up bound
     bool initialised = false;
     Action reloadHandler;
     std::vector<Task*> scratch;  // RemoveAll detaches everything here before releasing
@@ -80,6 +82,8 @@ void CreatePools() {
             t.id = NextId();
             t.position = -1;
             t.destroyed = false;
+            t.stepSerial = 0;
+            t.stepRuns = 0;
         },
         [](Task& t) {
             t.destroyed = true;
@@ -210,6 +214,25 @@ void StepQueue() {
     s.updatePassLeft = 0;
 }
 
+// Next due time counts from the previous one, so missed periods catch up, up to
+// kMaxRunsPerStep runs in one step; past that the missed periods are dropped and
+// the task is next due after `now`. An interval too small to move the clock is
+// due in the next step: it runs every frame.
+double NextDueTime(Task& task, double now) noexcept {
+    constexpr double kInf = std::numeric_limits<double>::infinity();
+    const double next = task.time + task.interval;
+    if (!(next > task.time)) return std::nextafter(std::max(task.time, now), kInf);
+    if (task.stepSerial != s.stepSerial) {
+        task.stepSerial = s.stepSerial;
+        task.stepRuns = 0;
+    }
+    if (++task.stepRuns < Scheduler::kMaxRunsPerStep || next > now) return next;
+    // Keep the phase of the period where the clock allows it.
+    const double periods = std::floor((now - task.time) / task.interval) + 1;
+    const double skipped = task.time + periods * task.interval;
+    return skipped > now ? skipped : std::nextafter(now, kInf);
+}
+
 void StepHeap(Heap& heap, double now) {
     while (!heap.empty()) {
         Task* task = heap.front().task;
@@ -225,11 +248,8 @@ void StepHeap(Heap& heap, double now) {
         if (task->destroyed) {
             Recycle(RemoveAt(heap, at));
         } else if (task->interval != 0) {
-            // Next due time counts from the previous one, so missed periods catch up.
-            double next = task->time + task->interval;
-            if (!(next > task->time)) next = std::nextafter(task->time, std::numeric_limits<double>::infinity());
-            task->time = next;
-            heap[at].key = KeyOf(next, task->id);
+            task->time = NextDueTime(*task, now);
+            heap[at].key = KeyOf(task->time, task->id);
             Fix(heap, at);
         } else {
             // A delayed task that continues every frame.
@@ -339,6 +359,7 @@ void Scheduler::Step() {
     struct Done {
         ~Done() { s.stepping = false; }
     } done;
+    ++s.stepSerial;
     StepQueue();
     StepHeap(s.m_TaskList, engine::Time::timeAsDouble());
     StepHeap(s.m_TaskUnscaledList, engine::Time::unscaledTimeAsDouble());

@@ -22,14 +22,16 @@ namespace {
 constexpr std::string_view kEngineVersion = "1.0.0";
 
 // Wraps `import` so that a strict _G (a metatable that refuses unknown globals)
-// does not stop it, and so that a failing import is not fatal.
+// does not stop it, and so that a failing import is not fatal. What it uses is
+// captured now: a script that clears `debug` or `pcall` must not break it.
 constexpr std::string_view kInitChunk = R"lua(
-local rawImport = import
+local rawImport, pcall, _G = import, pcall, _G
+local getmetatable, setmetatable = debug.getmetatable, debug.setmetatable
 import = function(name)
-    local mt = debug.getmetatable(_G)
-    debug.setmetatable(_G, nil)
+    local mt = getmetatable(_G)
+    setmetatable(_G, nil)
     pcall(rawImport, name)
-    debug.setmetatable(_G, mt)
+    setmetatable(_G, mt)
 end
 __vanta_reload_global = {}
 )lua";
@@ -161,21 +163,54 @@ void VantaLua::Run(std::string main, Action onPreload, ActionOf<int> onProgress,
 
 lua::LuaTableRef VantaLua::CreateInstance(const lua::LuaRef& t) { return lua::LuaTableRef(t.Call<lua::LuaRef>()); }
 
-std::optional<Bytes> VantaLua::LoadBytes(std::string_view path) {
-    std::string full = rootPath() + "/" + std::string(path);
-    if (std::optional<Bytes> b = Assets::LoadBytes(full)) return b;
-    auto* text = Assets::LoadAsset<engine::TextAsset>(std::string(path) + ".bytes");
+namespace {
+
+// The script file at path under the root, else the built-in text asset
+// "<path>.bytes". `from` gets the place that had it.
+std::optional<Bytes> LoadScriptBytes(std::string_view path, std::string* from) {
+    std::string full = VantaLua::rootPath() + "/" + std::string(path);
+    if (std::optional<Bytes> b = Assets::LoadBytes(full)) {
+        if (from) *from = std::move(full);
+        return b;
+    }
+    std::string asset = std::string(path) + ".bytes";
+    auto* text = Assets::LoadAsset<engine::TextAsset>(asset);
     if (!text) return std::nullopt;
+    if (from) *from = "built-in resource " + asset;
     return native::DecodeScript(text->bytes());
 }
+
+}  // namespace
+
+std::optional<Bytes> VantaLua::LoadBytes(std::string_view path) { return LoadScriptBytes(path, nullptr); }
 
 Bytes VantaLua::LoadFile(std::string_view fileName) {
     std::string name(fileName);
     std::replace(name.begin(), name.end(), '.', '/');
     name += ".lua";
+    // A NUL would cut the path short below and load another file.
+    if (name.find('\0') != std::string::npos) {
+        std::string shown;
+        for (char c : name) shown += c == '\0' ? std::string("\\0") : std::string(1, c);
+        throw FileNotFoundException("Can't find " + shown);
+    }
+    std::vector<std::string> searched;
+    auto tryAt = [&](const std::string& path) -> std::optional<Bytes> {
+        std::string from;
+        std::optional<Bytes> b = LoadScriptBytes(path, &from);
+        if (b)
+            lua::LuaState::ReportLoadedPath(std::move(from));
+        else
+            searched.push_back(rootPath() + "/" + path + " and built-in resource " + path + ".bytes");
+        return b;
+    };
     for (const std::string& p : S().packagePaths)
-        if (std::optional<Bytes> b = LoadBytes(p + "/" + name)) return std::move(*b);
-    if (std::optional<Bytes> b = LoadBytes(name)) return std::move(*b);
+        if (std::optional<Bytes> b = tryAt(p + "/" + name)) return std::move(*b);
+    if (std::optional<Bytes> b = tryAt(name)) return std::move(*b);
+    // The error keeps its exact text; where it looked goes on a line of its own.
+    std::string where = "Searched for " + name + ":";
+    for (const std::string& p : searched) where += "\n\t" + p;
+    engine::Log::Warning(where);
     throw FileNotFoundException("Can't find " + name);
 }
 

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "lua_test_util.h"
+#include "platform/engine/services/log.h"
 
 namespace vanta::lua::test {
 namespace {
@@ -85,19 +86,26 @@ TEST_F(Delegates, TheSameFunctionGivesEqualDelegates) {
     EXPECT_EQ(Eval(s, "local b = Button() b.transform = function(x) return x * 3 end return b.transform(2)"), "6");
 }
 
-TEST_F(Delegates, CallbacksThatFailReportToTheirCaller) {
+// An event handler that fails is logged at exception level with the script's
+// message; the handlers after it still run and the raiser goes on.
+TEST_F(Delegates, FailingEventHandlersAreLoggedAndTheOthersRun) {
+    std::vector<std::string> exceptions;
+    engine::Log::AddHandler([&](engine::LogType t, const std::string& m, const std::string&) {
+        if (t == engine::LogType::Exception) exceptions.push_back(m);
+    });
+    engine::Log::set_consoleEnabled(false);
     Button b;
     s.SetGlobal("b", std::shared_ptr<Button>(&b, [](Button*) {}));
-    s.DoString("b.onClick = function(x) if x > 1 then error('click ' .. x) end note(x) end", "setup");
+    s.DoString("b.onClick = function(x) if x > 1 then error('click ' .. x) end note(x) end "
+               "b:add_onClick(function(x) note('after ' .. x) end)",
+               "setup");
     b.Click(1);
-    try {
-        b.Click(2);
-        FAIL() << "no error";
-    } catch (const ScriptError& e) {
-        EXPECT_NE(std::string(e.what()).find("click 2"), std::string::npos) << e.what();
-    }
-    EXPECT_EQ(Log(), "1");
+    EXPECT_NO_THROW(b.Click(2));
+    EXPECT_EQ(Log(), "1,after 1,after 2");
+    ASSERT_EQ(exceptions.size(), 1u);
+    EXPECT_NE(exceptions[0].find("click 2"), std::string::npos) << exceptions[0];
     s.DoString("b = nil", "drop");
+    engine::Log::Reset();
 }
 
 TEST_F(Delegates, ReferencesReturnToTheirBaselineWhenCallbacksGoAway) {

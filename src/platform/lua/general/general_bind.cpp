@@ -265,19 +265,8 @@ void BindListInt(lua::LuaState& state) {
         .Property("Count", &ListInt::Count)
         .Indexer(&ListInt::Get, &ListInt::Set)
         .Meta("__len", &ListInt::Count)
-        .Meta("__pairs", [](std::shared_ptr<ListInt> l) {
-            std::uint64_t version = l->version();
-            int next = 0;
-            // The generic for passes (state, control); the closure keeps its own position.
-            return std::function<std::tuple<std::optional<int>, int>(const lua::LuaVarArgs&)>(
-                [l, version, next](const lua::LuaVarArgs&) mutable -> std::tuple<std::optional<int>, int> {
-                    if (l->version() != version)
-                        throw InvalidOperationException("Collection was modified; enumeration operation may not execute.");
-                    if (next >= l->Count()) return {std::nullopt, 0};
-                    int i = next++;
-                    return {i, l->Get(i)};
-                });
-        })
+        .Meta("__pairs", &game::ListInt::Iterate)
+        .Meta("__ipairs", &game::ListInt::Iterate)
         .ToString([](const ListInt& l) { return "ListInt (Count = " + std::to_string(l.Count()) + ")"; });
 }
 
