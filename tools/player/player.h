@@ -20,6 +20,7 @@ struct Options {
     std::optional<std::filesystem::path> input;
     bool showProgress = false;  // registration progress on stderr
     bool quiet = false;         // no log lines on stdout (errors still go to stderr)
+    int luaMemoryMB = 1024;     // the Lua state's memory limit
 };
 
 // Usage text of `vanta --help`.

@@ -23,19 +23,29 @@ FileLoader& Loader() {
     return s_Loader;
 }
 
-// Allocation failure ends the process: a failing allocation would otherwise be
-// a Lua error raised from inside pushes that C++ code relies on not raising.
+std::atomic<std::size_t> s_DefaultMemoryLimit{LuaState::kDefaultMemoryLimit};
+
+// The state's allocator, with its limit (see MemoryAccount). A system allocation
+// failure during C++ code still ends the process: code there relies on pushes
+// not raising.
 void* Alloc(void* ud, void* ptr, std::size_t osize, std::size_t nsize) {
-    auto* sd = static_cast<StateData*>(ud);
+    auto* m = static_cast<MemoryAccount*>(ud);
+    const std::size_t old = ptr ? osize : 0;
     if (nsize == 0) {
-        if (ptr) sd->memory -= osize;
+        m->used -= old;
         std::free(ptr);
         return nullptr;
     }
+    if (nsize > old && m->used - old + nsize > m->limit) {
+        if (m->nativeDepth == 0) return nullptr;  // Lua collects, retries once, then raises
+        m->overdrawn = true;
+    }
     void* p = std::realloc(ptr, nsize);
-    if (!p) std::abort();
-    if (ptr) sd->memory -= osize;
-    sd->memory += nsize;
+    if (!p) {
+        if (m->nativeDepth == 0) return nullptr;
+        std::abort();
+    }
+    m->used = m->used - old + nsize;
     return p;
 }
 
@@ -62,6 +72,9 @@ const std::string* FileOfMessage(lua_State* L, std::string_view msg) noexcept {
 }
 
 int Traceback(lua_State* L) {
+    // The report of an error must not fail for want of memory: it counts as
+    // native work (plain C, so nothing is unwound).
+    detail::NativeWork work(L);
     const char* msg = lua_tostring(L, 1);
     if (!msg) {
         if (luaL_callmeta(L, 1, "__tostring") && lua_type(L, -1) == LUA_TSTRING)
@@ -76,7 +89,7 @@ int Traceback(lua_State* L) {
 
 // Compiles the file the loader returns for `name` and pushes the chunk;
 // kRaise with the message pushed when there is no such file or it does not compile.
-int LoadThroughLoader(lua_State* L, std::string_view name) noexcept {
+int LoadThroughLoaderWork(lua_State* L, std::string_view name) noexcept {
     try {
         const FileLoader& loader = Loader();
         if (!loader) return detail::RaiseMessage(L, "no file loader is installed");
@@ -104,6 +117,16 @@ int LoadThroughLoader(lua_State* L, std::string_view name) noexcept {
     } catch (...) {
         return detail::RaiseMessage(L, "the file loader failed");
     }
+}
+
+int LoadThroughLoader(lua_State* L, std::string_view name) noexcept {
+    detail::NativeWork work(L);
+    int r = LoadThroughLoaderWork(L, name);
+    if (work.Overdrawn()) {
+        lua_pushliteral(L, "not enough memory");
+        return kRaise;
+    }
+    return r;
 }
 
 std::string_view ArgName(lua_State* L, int idx) {
@@ -291,8 +314,26 @@ int PushTraceback(lua_State* L) {
     return lua_gettop(L);
 }
 
-void PCall(lua_State* L, int nargs, int nresults, int errIdx) {
-    if (lua_pcall(L, nargs, nresults, errIdx) == LUA_OK) return;
+MemoryAccount* AccountOf(lua_State* L) noexcept {
+    StateData* sd = GetStateData(L);
+    return sd && sd->owner ? &sd->owner->memoryAccount() : nullptr;
+}
+
+int ScriptCall(lua_State* L, int nargs, int nresults, int errIdx, lua_State* from) noexcept {
+    MemoryAccount* m = AccountOf(L);
+    if (!m) return from ? lua_resume(L, from, nargs) : lua_pcall(L, nargs, nresults, errIdx);
+    const int depth = m->nativeDepth;
+    const bool overdrawn = m->overdrawn;
+    m->nativeDepth = 0;
+    m->overdrawn = false;
+    int status = from ? lua_resume(L, from, nargs) : lua_pcall(L, nargs, nresults, errIdx);
+    m->nativeDepth = depth;
+    m->overdrawn = overdrawn;
+    return status;
+}
+
+void PCall(lua_State* L, int nargs, int nresults, int errIdx, bool script) {
+    if ((script ? ScriptCall(L, nargs, nresults, errIdx) : lua_pcall(L, nargs, nresults, errIdx)) == LUA_OK) return;
     std::size_t n = 0;
     const char* s = lua_tolstring(L, -1, &n);
     throw ScriptError(s ? std::string(s, n) : std::string("(error object is not a string)"));
@@ -313,7 +354,8 @@ lua_State* RequireState(const LuaRef& r) {
 LuaState::LuaState() : m_Core(std::make_shared<StateCore>()), m_Data(std::make_unique<StateData>()) {
     m_Data->owner = this;
     m_Data->serial = ++s_NextSerial;
-    lua_State* L = lua_newstate(Alloc, m_Data.get());
+    m_Memory.limit = s_DefaultMemoryLimit;
+    lua_State* L = lua_newstate(Alloc, &m_Memory);
     if (!L) std::abort();
     *static_cast<StateData**>(lua_getextraspace(L)) = m_Data.get();
     lua_atpanic(L, Panic);
@@ -424,7 +466,11 @@ LuaTableRef LuaState::NewTable() {
 
 void LuaState::CollectGarbage() { lua_gc(L(), LUA_GCCOLLECT, 0); }
 
-std::size_t LuaState::MemoryBytes() const noexcept { return m_Data->memory; }
+std::size_t LuaState::MemoryBytes() const noexcept { return m_Memory.used; }
+
+void LuaState::SetDefaultMemoryLimit(std::size_t bytes) noexcept { s_DefaultMemoryLimit = bytes; }
+
+std::size_t LuaState::DefaultMemoryLimit() noexcept { return s_DefaultMemoryLimit; }
 
 void LuaState::SetPrintHandler(std::function<void(std::string_view)> handler) { m_Data->print = std::move(handler); }
 
