@@ -38,7 +38,11 @@ protected:
             .StaticMethod("Stored", [this] { return stored; })
             .StaticMethod("Adder", [](int k) { return Delegate<int(int)>([k](int x) { return x + k; }); })
             .StaticMethod("IsKept", [this](const Delegate<int(int)>& d) { return d == kept; })
-            .StaticMethod("Keep", [this](const Delegate<int(int)>& d) { kept = d; });
+            .StaticMethod("Keep", [this](const Delegate<int(int)>& d) { kept = d; })
+            .StaticMethod("MaybeCall", [](const std::optional<Action>& a) {
+                if (a) (*a)();
+                return a.has_value();
+            });
         s.DoString("log = {} function note(x) log[#log + 1] = tostring(x) end", "setup");
     }
     void TearDown() override { s_OnReload.Clear(); }
@@ -72,6 +76,25 @@ TEST_F(Delegates, EventsAssignReplaceAndAddRemoveOneHandler) {
     EXPECT_EQ(Log(), "go,go!");
     ExpectResult(Eval(s, "return Button().onClick"), "error: 'Button.onClick' is write-only", "event read");
     ExpectResult(Eval(s, "return Hub.onReload"), "error: 'Hub.onReload' is write-only", "static event read");
+}
+
+// nil is no function: a callback parameter refuses it like any bad argument,
+// unless the member takes an optional callback.
+TEST_F(Delegates, NilIsABadArgumentForACallbackParameter) {
+    const Case cases[] = {
+        {"nil to a callback", "Hub.Store(nil)", "error: bad argument #1 to 'Hub.Store' (function expected, got nil)"},
+        {"nothing to a callback", "Hub.Store()", "error: 'Hub.Store' takes 1 argument(s)"},
+        {"nil to a const reference", "Hub.Keep(nil)", "error: bad argument #1 to 'Hub.Keep' (function expected, got nil)"},
+        {"nil to add_", "Button():add_onClick(nil)", "error: bad argument #1 to 'Button.add_onClick'"},
+        {"nil where nil is allowed", "return Hub.MaybeCall(nil)", "false"},
+        {"a function where nil is allowed", "local n = 0 local r = Hub.MaybeCall(function() n = 1 end) return tostring(r) .. n", "true1"},
+        {"nil clears an event", "local b = Button() b.onClick = note b.onClick = nil b:Click(1) return #log", "0"},
+    };
+    for (const Case& c : cases) {
+        s.DoString("log = {}", "reset");
+        ExpectResult(Eval(s, c.code), c.expect, c.name);
+    }
+    EXPECT_FALSE(stored) << "Store never ran";
 }
 
 TEST_F(Delegates, TheSameFunctionGivesEqualDelegates) {

@@ -216,6 +216,7 @@ const int kAll = 0x7FFFFFFF;
 void BindListInt(lua::LuaState& state) {
     using P = const ListInt::Predicate&;
     using C = const ListInt::Comparison&;
+    using OptC = const std::optional<ListInt::Comparison>&;  // nil: the default order
     lua::Class<ListInt>(state, "ListInt")
         .Ctor<>()
         .Ctor<int>()
@@ -227,7 +228,9 @@ void BindListInt(lua::LuaState& state) {
         .Method("AsReadOnly", &ListInt::AsReadOnly)
         .Method("BinarySearch", [](const ListInt& l, int item) { return l.BinarySearch(item); },
                 [](const ListInt& l, int item, C c) { return l.BinarySearch(item, c); },
-                [](const ListInt& l, int index, int count, int item, C c) { return l.BinarySearch(index, count, item, c); })
+                [](const ListInt& l, int index, int count, int item, OptC c) {
+                    return l.BinarySearch(index, count, item, c.value_or(nullptr));
+                })
         .Method("Clear", &ListInt::Clear)
         .Method("Contains", &ListInt::Contains)
         .Method("Exists", &ListInt::Exists)
@@ -257,7 +260,7 @@ void BindListInt(lua::LuaState& state) {
         .Method("RemoveRange", &ListInt::RemoveRange)
         .Method("Reverse", [](ListInt& l) { l.Reverse(); }, [](ListInt& l, int index, int count) { l.Reverse(index, count); })
         .Method("Sort", [](ListInt& l) { l.Sort(); }, [](ListInt& l, C c) { l.Sort(c); },
-                [](ListInt& l, int index, int count, C c) { l.Sort(index, count, c); })
+                [](ListInt& l, int index, int count, OptC c) { l.Sort(index, count, c.value_or(nullptr)); })
         .Method("ToArray", &ListInt::ToArray)
         .Method("TrimExcess", &ListInt::TrimExcess)
         .Method("TrueForAll", &ListInt::TrueForAll)
