@@ -1,6 +1,8 @@
 #include "vanta/host/vanta_lua.h"
 
 #include <algorithm>
+#include <atomic>
+#include <cstdint>
 #include <memory>
 
 #include "platform/engine/services/application.h"
@@ -60,6 +62,8 @@ struct HostState {
     Action reloadHook;
 };
 
+std::atomic<std::int64_t> s_BudgetMicros{VantaLua::kDefaultRegistrationBudget.count()};
+
 HostState& S() {
     static HostState* s = new HostState;  // outlives every static that may use it
     return *s;
@@ -101,6 +105,10 @@ void VantaLua::EnsureInitialised() {
     }
     lua::LuaState::SetFileLoader(&LoaderHook);
 }
+
+void VantaLua::set_registrationBudget(std::chrono::microseconds budget) noexcept { s_BudgetMicros = budget.count(); }
+
+std::chrono::microseconds VantaLua::registrationBudget() noexcept { return std::chrono::microseconds(s_BudgetMicros.load()); }
 
 void VantaLua::SetBinderListProvider(BinderListProvider provider) { S().provider = std::move(provider); }
 
@@ -146,6 +154,7 @@ void VantaLua::Run(std::string main, Action onPreload, ActionOf<int> onProgress,
         return;
     }
     s.server = std::make_unique<lua::LuaServer>();
+    s.server->set_frameBudget(registrationBudget());
     lua::LuaState& G = s.server->state();
     // Script output belongs in the engine log, beside everything else the game says.
     G.SetPrintHandler([](std::string_view text) { engine::Log::Info(text); });
