@@ -1,6 +1,7 @@
 #include "vanta/app/scheduler.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cmath>
 #include <limits>
@@ -40,6 +41,103 @@ struct HeapEntry {
 };
 using Heap = std::vector<HeapEntry>;
 
+// Identifier -> live task. Identifiers are handed out in sequence, so the table
+// is made of pages of consecutive identifiers: a new task lands beside the one
+// before it, in memory the last schedule already touched, where a hash would
+// scatter it over a table as large as every pending timer. A page returns to a
+// free list when its last task ends, so once warm the table allocates nothing.
+class TaskIdTable {
+public:
+    TaskIdTable() = default;
+    TaskIdTable(TaskIdTable&&) noexcept = default;
+    TaskIdTable& operator=(TaskIdTable&&) noexcept = default;
+
+    std::size_t size() const noexcept { return m_Size; }
+
+    Task** Find(std::int32_t id) noexcept {
+        if (id <= 0) return nullptr;
+        Page* page = PageOf(id >> kShift);
+        if (!page) return nullptr;
+        Task*& slot = page->slots[static_cast<std::size_t>(id) & kMask];
+        return slot ? &slot : nullptr;
+    }
+    bool Contains(std::int32_t id) noexcept { return Find(id) != nullptr; }
+
+    // The identifier is not in the table (identifiers are never reused while live).
+    void Insert(std::int32_t id, Task* task) {
+        const std::int32_t key = id >> kShift;
+        Page* page = PageOf(key);
+        if (!page) {
+            if (m_Free.empty()) {
+                m_Owned.push_back(std::make_unique<Page>());
+                m_Free.reserve(m_Owned.size());  // every page fits back without growing
+                page = m_Owned.back().get();
+            } else {
+                page = m_Free.back();
+                m_Free.pop_back();
+            }
+            m_Pages.Insert(key, page);
+            m_LastKey = key;
+            m_Last = page;
+        }
+        page->slots[static_cast<std::size_t>(id) & kMask] = task;
+        ++page->live;
+        ++m_Size;
+    }
+
+    bool Erase(std::int32_t id) noexcept {
+        if (id <= 0) return false;
+        const std::int32_t key = id >> kShift;
+        Page* page = PageOf(key);
+        if (!page) return false;
+        Task*& slot = page->slots[static_cast<std::size_t>(id) & kMask];
+        if (!slot) return false;
+        slot = nullptr;
+        --m_Size;
+        if (--page->live == 0) {
+            m_Pages.Erase(key);
+            m_Free.push_back(page);
+            if (m_Last == page) m_Last = nullptr;
+        }
+        return true;
+    }
+
+    void Clear() noexcept {
+        m_Pages.ForEach([this](std::int32_t, Page* page) {
+            page->slots.fill(nullptr);
+            page->live = 0;
+            m_Free.push_back(page);
+        });
+        m_Pages.Clear();
+        m_Last = nullptr;
+        m_Size = 0;
+    }
+
+private:
+    static constexpr int kShift = 6;
+    static constexpr std::size_t kMask = (std::size_t(1) << kShift) - 1;
+    struct Page {
+        std::array<Task*, std::size_t(1) << kShift> slots{};
+        std::int32_t live = 0;
+    };
+
+    Page* PageOf(std::int32_t key) noexcept {
+        if (m_Last && key == m_LastKey) return m_Last;
+        Page** found = m_Pages.Find(key);
+        if (!found) return nullptr;
+        m_LastKey = key;
+        m_Last = *found;
+        return m_Last;
+    }
+
+    OpenHashMap<std::int32_t, Page*> m_Pages;  // pages with live tasks
+    std::vector<std::unique_ptr<Page>> m_Owned;
+    std::vector<Page*> m_Free;
+    std::size_t m_Size = 0;
+    std::int32_t m_LastKey = 0;
+    Page* m_Last = nullptr;  // the page touched last: the one new tasks go to
+};
+
 struct State {
     std::int32_t m_UniqueId = 0;
     bool idsWrapped = false;  // after 2^31 tasks identifiers start again at 1, skipping live ones
@@ -47,7 +145,7 @@ struct State {
     Heap m_TaskList;          // game clock
     Heap m_TaskUnscaledList;  // real clock
     RingQueue<Task*> m_TaskUpdateList;
-    OpenHashMap<std::int32_t, Task*> m_TaskIdMap;
+    TaskIdTable m_TaskIdMap;
     // Keyed by the callable's identity. Safe as a key: a live task holds its
     // callable, so the identity cannot be reused while the entry exists.
     OpenHashMap<const void*, Task*> m_TaskActionMap;

@@ -237,6 +237,35 @@ TEST_F(SchedulerTest, ExtremeTimingsNeverHang) {
     }
 }
 
+// Identifiers over many pages of the identifier table: removal by id, lookups of
+// removed and never-issued ids, and a RemoveAll that empties the table.
+TEST_F(SchedulerTest, ManyTasksAreFoundByIdUntilTheyEnd) {
+    std::vector<Action> actions;
+    for (int i = 0; i < 5000; ++i) actions.emplace_back([] {});
+    std::vector<std::int32_t> ids;
+    for (const Action& a : actions) ids.push_back(Scheduler::Timeout(a, 100.0f));
+    for (std::size_t i = 0; i < ids.size(); i += 3) {
+        std::int32_t id = ids[i];
+        EXPECT_TRUE(Scheduler::Remove(id));
+        EXPECT_EQ(id, 0);
+    }
+    std::size_t live = 0;
+    for (std::size_t i = 0; i < ids.size(); ++i) {
+        EXPECT_EQ(Scheduler::IsScheduled(ids[i]), i % 3 != 0) << i;
+        live += i % 3 != 0;
+    }
+    EXPECT_EQ(Scheduler::liveCount(), live);
+    EXPECT_FALSE(Scheduler::IsScheduled(ids.back() + 1));
+    EXPECT_FALSE(Scheduler::IsScheduled(0));
+    EXPECT_FALSE(Scheduler::IsScheduled(-5));
+    Scheduler::RemoveAll();
+    EXPECT_EQ(Scheduler::liveCount(), 0u);
+    for (std::int32_t id : ids) EXPECT_FALSE(Scheduler::IsScheduled(id));
+    std::int32_t again = Scheduler::Timeout(actions[0], 1.0f);
+    EXPECT_GT(again, ids.back());
+    EXPECT_TRUE(Scheduler::IsScheduled(again));
+}
+
 // A tiny interval runs at most kMaxRunsPerStep times in one frame and drops the
 // periods it missed beyond that; one below the clock's resolution runs every frame.
 TEST_F(SchedulerTest, IntervalCatchUpIsBoundedPerFrame) {
