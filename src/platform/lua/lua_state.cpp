@@ -73,8 +73,11 @@ const std::string* FileOfMessage(lua_State* L, std::string_view msg) noexcept {
 
 int Traceback(lua_State* L) {
     // The report of an error must not fail for want of memory: it counts as
-    // native work (plain C, so nothing is unwound).
-    detail::NativeWork work(L);
+    // native work. No C++ object here (a __tostring may raise); the protected
+    // call that installed this handler restores the depth in any case.
+    MemoryAccount* m = detail::AccountOf(L);
+    const int depth = m ? m->nativeDepth : 0;
+    if (m) m->nativeDepth = depth + 1;
     const char* msg = lua_tostring(L, 1);
     if (!msg) {
         if (luaL_callmeta(L, 1, "__tostring") && lua_type(L, -1) == LUA_TSTRING)
@@ -84,6 +87,7 @@ int Traceback(lua_State* L) {
     }
     if (const std::string* path = FileOfMessage(L, msg)) msg = lua_pushfstring(L, "%s\n\tin file %s", msg, path->c_str());
     luaL_traceback(L, L, msg, 1);
+    if (m) m->nativeDepth = depth;
     return 1;
 }
 
