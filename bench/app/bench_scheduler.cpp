@@ -54,6 +54,29 @@ void BM_Timeout_ScheduleFireRecycle(benchmark::State& state) {
 }
 BENCHMARK(BM_Timeout_ScheduleFireRecycle)->Arg(1)->Arg(1000)->Unit(benchmark::kMicrosecond);
 
+// Timeout(action) then the step that runs it, with `pending` long timers waiting
+// (a map with thousands of objects holds that many). Identifiers keep rising, so
+// the tables see new keys all the time while the long timers stay.
+void BM_Timeout_WithPending(benchmark::State& state) {
+    FreshWorld();
+    const int pending = static_cast<int>(state.range(0));
+    const int batch = 1000;
+    std::int64_t fired = 0;
+    auto waiting = MakeActions(pending, &fired);
+    for (const Action& a : waiting) Scheduler::Timeout(a, 1e6f);
+    auto actions = MakeActions(batch, &fired);
+    for (auto _ : state) {
+        for (const Action& a : actions) Scheduler::Timeout(a);
+        Scheduler::Step();
+    }
+    state.SetItemsProcessed(state.iterations() * batch);
+    state.counters["ns_per_task"] = benchmark::Counter(
+        static_cast<double>(state.iterations() * batch), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    benchmark::DoNotOptimize(fired);
+    FreshWorld();
+}
+BENCHMARK(BM_Timeout_WithPending)->Arg(100)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
+
 // Delayed Timeouts on the game clock, fired by whole engine frames.
 void BM_TimeoutDelayed_ScheduleFireRecycle(benchmark::State& state) {
     FreshWorld();
@@ -153,6 +176,26 @@ void BM_Peer_StdContainers_Timeout(benchmark::State& state) {
     benchmark::DoNotOptimize(fired);
 }
 BENCHMARK(BM_Peer_StdContainers_Timeout)->Arg(1000)->Unit(benchmark::kMicrosecond);
+
+void BM_Peer_StdContainers_TimeoutWithPending(benchmark::State& state) {
+    const int pending = static_cast<int>(state.range(0));
+    const int batch = 1000;
+    std::int64_t fired = 0;
+    StdScheduler s;
+    auto waiting = MakeActions(pending, &fired);
+    for (const Action& a : waiting) s.Timeout(a, 1e6);
+    auto actions = MakeActions(batch, &fired);
+    for (auto _ : state) {
+        for (const Action& a : actions) s.Timeout(a, 0);
+        s.Step(0);
+    }
+    state.SetItemsProcessed(state.iterations() * batch);
+    state.counters["ns_per_task"] = benchmark::Counter(
+        static_cast<double>(state.iterations() * batch), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    benchmark::DoNotOptimize(fired);
+    for (auto& [id, t] : s.byId) delete t;
+}
+BENCHMARK(BM_Peer_StdContainers_TimeoutWithPending)->Arg(100)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

@@ -3,6 +3,7 @@
 // folder, and a persistent folder.
 #pragma once
 
+#include <chrono>
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -54,6 +55,9 @@ protected:
     }
     void Reset() {
         game::VantaLua::ResetForTests();
+        // Registration ends in the first frame however slow the machine (or a
+        // sanitizer) is, so each script's timeline of frames is the same.
+        game::VantaLua::set_registrationBudget(std::chrono::hours(1));
         Scheduler::ResetForTests();
         game::VantaHelper::ResetForTests();
         Assets::ResetForTests();

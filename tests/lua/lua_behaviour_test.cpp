@@ -148,9 +148,10 @@ TEST_F(SecondRun, RunsTheMainScriptAgainAtOnce) {
     WriteFile(root() / "Tests" / "second_run.lua", "dofile('Tests.harness')\n" + ReadSource("second_run.lua"));
     game::VantaLua::set_rootPath(root().string());
     game::VantaLua::Run("Tests.second_run", nullptr, nullptr, nullptr, nullptr);
-    Frames(3);
     lua::LuaState* G = game::VantaLua::G();
     ASSERT_NE(G, nullptr);
+    // Wait for the state: registration may take frames.
+    for (int i = 0; i < 1000 && G->GetGlobal("RUNS").type() == LUA_TNIL; ++i) Frames(1);
     ASSERT_EQ(G->GetGlobal("RUNS").As<int>(), 1);
     std::vector<std::string> order;
     game::VantaLua::Run("Tests.second_run", Action([&] { order.push_back("preload"); }),

@@ -44,6 +44,9 @@ TEST(PlayerArgs, UsageTable) {
         {{"run", "game", "--screen", "0x100"}, "--screen needs WIDTHxHEIGHT"},
         {{"run", "game", "--screen", "10x10x"}, "--screen needs WIDTHxHEIGHT"},
         {{"run", "game", "--bogus"}, "unknown option '--bogus'"},
+        {{"run", "game", "--lua-memory", "0"}, "--lua-memory needs a whole number of MB"},
+        {{"run", "game", "--lua-memory", "1.5"}, "--lua-memory needs a whole number of MB"},
+        {{"run", "game", "--lua-memory"}, "--lua-memory needs a size in MB"},
     };
     for (const ArgCase& c : cases) {
         std::string error;
@@ -65,6 +68,10 @@ TEST(PlayerArgs, UsageTable) {
     EXPECT_EQ(o->fps, 30.0f);
     EXPECT_EQ(o->screenWidth, 800);
     EXPECT_EQ(o->screenHeight, 600);
+    EXPECT_EQ(o->luaMemoryMB, 1024);
+    o = ParseArgs({"run", "g", "--lua-memory", "64"}, error, help);
+    ASSERT_TRUE(o) << error;
+    EXPECT_EQ(o->luaMemoryMB, 64);
     EXPECT_FALSE(ParseArgs({"--help"}, error, help));
     EXPECT_TRUE(help);
     EXPECT_FALSE(ParseArgs({"run", "g", "--help"}, error, help));

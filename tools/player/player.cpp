@@ -65,6 +65,8 @@ std::string HelpText() {
                "                     next frame (Main runs again); a script that does not compile is\n"
                "                     reported and the old code goes on\n"
                "  --stats            print frame statistics on standard error every second of game time\n"
+               "  --lua-memory MB    the scripts' memory limit (default 1024); past it a script\n"
+               "                     gets \"not enough memory\"\n"
                "\n"
                "The log is one line per entry: \"[Log] ...\" and \"[Warning] ...\" on standard output,\n"
                "\"[Error] ...\", \"[Assert] ...\" and \"[Exception] ...\" on standard error; script print()\n"
@@ -188,6 +190,13 @@ std::optional<Options> ParseArgs(const std::vector<std::string>& args, std::stri
             o.watch = true;
         } else if (a == "--stats") {
             o.stats = true;
+        } else if (a == "--lua-memory") {
+            const std::string* v = value("a size in MB");
+            if (!v) return std::nullopt;
+            if (!ParseInt(*v, o.luaMemoryMB) || o.luaMemoryMB < 1 || o.luaMemoryMB > 1048576) {
+                error = "--lua-memory needs a whole number of MB from 1 to 1048576, got '" + *v + "'";
+                return std::nullopt;
+            }
         } else if (!a.empty() && a[0] == '-') {
             error = "unknown option '" + a + "'";
             return std::nullopt;
@@ -212,6 +221,7 @@ void Prepare(const Options& o, const fs::path& persistent) {
     engine::Application::set_platform(engine::RuntimePlatform::Android);
     engine::Screen::HostSetSize(o.screenWidth, o.screenHeight);
     engine::PackageResources::Install();
+    lua::LuaState::SetDefaultMemoryLimit(static_cast<std::size_t>(o.luaMemoryMB) << 20);
 
     engine::Log::set_consoleEnabled(false);
     const bool quiet = o.quiet;

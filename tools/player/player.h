@@ -27,6 +27,7 @@ struct Options {
     // Test support: runs after every frame with its number (from 1), before the
     // watch is polled.
     std::function<void(int frame)> afterFrame;
+    int luaMemoryMB = 1024;     // the Lua state's memory limit
 };
 
 // Usage text of `vanta --help`.

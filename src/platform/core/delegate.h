@@ -8,7 +8,9 @@
 // removal) rely on that.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <type_traits>
@@ -69,9 +71,27 @@ using Action = Delegate<void()>;
 template <class... A>
 using ActionOf = Delegate<void(A...)>;
 
+// Where a multicast event reports a handler that threw. Core has no log; the
+// engine's log installs itself here. Without a sink, the first failure is
+// rethrown once every handler has run.
+using EventFailureSink = void (*)(std::exception_ptr failure) noexcept;
+
+namespace detail {
+inline constinit std::atomic<EventFailureSink> g_EventFailureSink{nullptr};
+}  // namespace detail
+
+inline void SetEventFailureSink(EventFailureSink sink) noexcept {
+    detail::g_EventFailureSink.store(sink, std::memory_order_release);
+}
+inline EventFailureSink GetEventFailureSink() noexcept {
+    return detail::g_EventFailureSink.load(std::memory_order_acquire);
+}
+
 // Multicast event: assigning replaces every handler, Add appends one, Remove takes
 // out the last handler equal to the one given. Invocation runs over a snapshot, so
-// handlers may add or remove handlers (their own included) while it runs.
+// handlers may add or remove handlers (their own included) while it runs. Each
+// handler runs protected: one that throws is reported to the failure sink and
+// the handlers after it still run.
 template <class... A>
 class Event {
 public:
@@ -102,17 +122,30 @@ public:
 
     void Invoke(A... args) const {
         if (m_Handlers.empty()) return;
+        std::exception_ptr first;
         if (m_Handlers.size() == 1) {
             Handler h = m_Handlers.front();  // keeps the target alive if it removes itself
-            h(args...);
-            return;
+            RunProtected(h, first, args...);
+        } else {
+            std::vector<Handler> snapshot = m_Handlers;
+            for (const Handler& h : snapshot) RunProtected(h, first, args...);
         }
-        std::vector<Handler> snapshot = m_Handlers;
-        for (const Handler& h : snapshot) h(args...);
+        if (first) std::rethrow_exception(first);
     }
     void operator()(A... args) const { Invoke(args...); }
 
 private:
+    static void RunProtected(const Handler& h, std::exception_ptr& first, A&... args) {
+        try {
+            h(args...);
+        } catch (...) {
+            if (EventFailureSink sink = GetEventFailureSink())
+                sink(std::current_exception());
+            else if (!first)
+                first = std::current_exception();
+        }
+    }
+
     std::vector<Handler> m_Handlers;
 };
 

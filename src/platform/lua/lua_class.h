@@ -33,6 +33,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -216,7 +217,8 @@ public:
         using H = Delegate<void(A...)>;
         lua::Property* p = detail::AddProperty(m_L, m_Info, name, false);
         p->event = true;
-        AddSetter(p, [field](T& self, H h) { self.*field = std::move(h); });
+        // Assigning nil clears the event.
+        AddSetter(p, [field](T& self, std::optional<H> h) { self.*field = h ? std::move(*h) : H(); });
         std::string n(name);
         Method("add_" + n, [field](T& self, H h) { (self.*field).Add(std::move(h)); });
         Method("remove_" + n, [field](T& self, const H& h) { (self.*field).Remove(h); });
@@ -229,7 +231,7 @@ public:
         auto* e = &ev;
         lua::Property* p = detail::AddProperty(m_L, m_Info, name, true);
         p->event = true;
-        p->set = MakeMethodOf(p->name, false, [e](H h) { *e = std::move(h); });
+        p->set = MakeMethodOf(p->name, false, [e](std::optional<H> h) { *e = h ? std::move(*h) : H(); });
         std::string n(name);
         StaticMethod("add_" + n, [e](H h) { e->Add(std::move(h)); });
         StaticMethod("remove_" + n, [e](const H& h) { e->Remove(h); });

@@ -82,6 +82,40 @@ struct Stack<Delegate<R(A...)>> {
     static std::string Name(lua_State*) { return "function"; }
 };
 
+namespace detail {
+
+// A callback parameter of a bound function needs a function: nil is a bad
+// argument like any other wrong type, so no member is ever called with a null
+// callback it did not ask for. A member for which nil means "none" declares the
+// parameter as std::optional<Delegate<...>> (nil and absent give nullopt).
+template <class P>
+struct CallbackArgT {
+    using D = std::remove_cvref_t<P>;
+    static constexpr int kSlots = 1;
+    static constexpr bool kOptional = false;
+    using Storage = D;
+    static int Score(lua_State* L, int idx) noexcept { return IsNone(L, idx) ? kNoMatch : Stack<D>::Score(L, idx); }
+    static Storage Get(lua_State* L, int idx) { return Stack<D>::Get(L, idx); }
+    static decltype(auto) Forward(Storage& s) {
+        if constexpr (std::is_lvalue_reference_v<P>)
+            return static_cast<const D&>(s);
+        else
+            return std::move(s);
+    }
+    static std::string Name(lua_State* L) { return Stack<D>::Name(L); }
+};
+
+template <class R, class... A>
+struct ArgT<Delegate<R(A...)>> : CallbackArgT<Delegate<R(A...)>> {};
+template <class R, class... A>
+struct ArgT<const Delegate<R(A...)>&> : CallbackArgT<const Delegate<R(A...)>&> {};
+template <class R, class... A>
+struct ArgT<std::function<R(A...)>> : CallbackArgT<std::function<R(A...)>> {};
+template <class R, class... A>
+struct ArgT<const std::function<R(A...)>&> : CallbackArgT<const std::function<R(A...)>&> {};
+
+}  // namespace detail
+
 template <class R, class... A>
 struct Stack<std::function<R(A...)>> {
     using F = std::function<R(A...)>;

@@ -159,25 +159,41 @@ FunctionBox* ToFunctionBox(lua_State* L, int idx) noexcept {
 
 }  // namespace detail
 
-int Method::Call(lua_State* L, int first, int nargs, bool atTop) const noexcept {
+namespace {
+
+int CallOverloads(const Method& m, lua_State* L, int first, int nargs, bool atTop) noexcept {
     if (nargs < 0) nargs = 0;
     if (!atTop) lua_settop(L, first + nargs - 1);
-    if (overloads.size() == 1) {
-        Overload& o = *overloads.front();
-        if (o.Score(L, first, nargs) > kNoMatch) return o.Invoke(L, first, *this);
-        return detail::ReportMismatch(L, *this, first, nargs);
+    if (m.overloads.size() == 1) {
+        Overload& o = *m.overloads.front();
+        if (o.Score(L, first, nargs) > kNoMatch) return o.Invoke(L, first, m);
+        return detail::ReportMismatch(L, m, first, nargs);
     }
     Overload* best = nullptr;
     int bestScore = kNoMatch;
-    for (const auto& o : overloads) {
+    for (const auto& o : m.overloads) {
         int s = o->Score(L, first, nargs);
         if (s > bestScore) {
             bestScore = s;
             best = o.get();
         }
     }
-    if (!best) return detail::ReportMismatch(L, *this, first, nargs);
-    return best->Invoke(L, first, *this);
+    if (!best) return detail::ReportMismatch(L, m, first, nargs);
+    return best->Invoke(L, first, m);
+}
+
+}  // namespace
+
+int Method::Call(lua_State* L, int first, int nargs, bool atTop) const noexcept {
+    // Every bound C++ function runs as native work: past the memory limit its
+    // allocations go ahead and the script gets the error once it returns.
+    detail::NativeWork work(L);
+    int n = CallOverloads(*this, L, first, nargs, atTop);
+    if (work.Overdrawn()) {
+        lua_pushliteral(L, "not enough memory");
+        return kRaise;
+    }
+    return n;
 }
 
 }  // namespace vanta::lua

@@ -31,7 +31,7 @@ bool HasIsDone(lua_State* L, int idx) {
         return 1;
     });
     lua_pushvalue(L, idx);
-    if (lua_pcall(L, 1, 1, h) != LUA_OK) return false;
+    if (detail::ScriptCall(L, 1, 1, h) != LUA_OK) return false;
     return lua_toboolean(L, -1) != 0;
 }
 
@@ -69,7 +69,7 @@ ScriptCoroutine::Yield ScriptCoroutine::Resume() {
         m_Done = true;
         throw ScriptError("cannot resume dead coroutine");
     }
-    int status = lua_resume(co, L, 0);
+    int status = detail::ScriptCall(co, 0, 0, 0, L);
     if (status == LUA_OK) {
         lua_settop(co, 0);
         m_Done = true;

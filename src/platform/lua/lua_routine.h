@@ -17,6 +17,7 @@
 #include <memory>
 
 #include "platform/engine/objects/routine.h"
+#include "platform/lua/lua_delegate.h"
 #include "platform/lua/lua_stack.h"
 
 namespace vanta::lua {
@@ -59,5 +60,11 @@ struct Stack<engine::Routine> {
     }
     static std::string Name(lua_State*) { return "function or coroutine"; }
 };
+
+// A routine parameter is a callback parameter: nil is a bad argument.
+template <>
+struct detail::ArgT<engine::Routine> : detail::CallbackArgT<engine::Routine> {};
+template <>
+struct detail::ArgT<const engine::Routine&> : detail::CallbackArgT<const engine::Routine&> {};
 
 }  // namespace vanta::lua

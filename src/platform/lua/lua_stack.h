@@ -750,9 +750,43 @@ struct TopGuard {
 
 // Pushes the traceback message handler; returns its index.
 int PushTraceback(lua_State* L);
+// The memory account of a state made by LuaState, or null.
+MemoryAccount* AccountOf(lua_State* L) noexcept;
+// lua_pcall (or, with `from`, lua_resume of the thread L) with script code
+// running under the memory limit.
+int ScriptCall(lua_State* L, int nargs, int nresults, int errIdx, lua_State* from = nullptr) noexcept;
+
+// Native work on behalf of a script: allocations go ahead past the memory limit
+// (see MemoryAccount). Finish() says whether the limit was passed on the way
+// back to the script, which must then get "not enough memory".
+class NativeWork {
+public:
+    explicit NativeWork(lua_State* L) noexcept : m(AccountOf(L)) {
+        if (m && m->nativeDepth++ == 0) {
+            fromScript = true;
+            m->overdrawn = false;
+        }
+    }
+    ~NativeWork() {
+        if (m) --m->nativeDepth;
+    }
+    NativeWork(const NativeWork&) = delete;
+    NativeWork& operator=(const NativeWork&) = delete;
+    bool Overdrawn() noexcept {
+        if (!m || !fromScript || !m->overdrawn) return false;
+        m->overdrawn = false;
+        return true;
+    }
+
+private:
+    MemoryAccount* m;
+    bool fromScript = false;
+};
 // lua_pcall of the function below nargs arguments with the handler at errIdx;
 // a Lua error becomes ScriptError (the stack is then left for the caller's guard).
-void PCall(lua_State* L, int nargs, int nresults, int errIdx);
+// `script`: what runs is script code, under the memory limit; false for the
+// host's own table accesses, which count as the native work they are part of.
+void PCall(lua_State* L, int nargs, int nresults, int errIdx, bool script = true);
 [[noreturn]] void ThrowConversion(lua_State* L, int idx, const std::string& expected, const char* what);
 lua_State* RequireState(const LuaRef& r);
 
@@ -860,7 +894,7 @@ T LuaTableRef::Get(const K& key) const {
     });
     Push(L);
     detail::PushAny(L, key);
-    detail::PCall(L, 2, 1, h);
+    detail::PCall(L, 2, 1, h, false);
     return detail::TakeValue<T>(L, h + 1, "field");
 }
 
@@ -876,7 +910,7 @@ void LuaTableRef::Set(const K& key, V&& value) const {
     Push(L);
     detail::PushAny(L, key);
     detail::PushAny(L, std::forward<V>(value));
-    detail::PCall(L, 3, 0, h);
+    detail::PCall(L, 3, 0, h, false);
 }
 
 template <class T, class K>

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "platform/lua/lua_binding.h"
@@ -22,26 +23,61 @@ FileLoader& Loader() {
     return s_Loader;
 }
 
-// Allocation failure ends the process: a failing allocation would otherwise be
-// a Lua error raised from inside pushes that C++ code relies on not raising.
+std::atomic<std::size_t> s_DefaultMemoryLimit{LuaState::kDefaultMemoryLimit};
+
+// The state's allocator, with its limit (see MemoryAccount). A system allocation
+// failure during C++ code still ends the process: code there relies on pushes
+// not raising.
 void* Alloc(void* ud, void* ptr, std::size_t osize, std::size_t nsize) {
-    auto* sd = static_cast<StateData*>(ud);
+    auto* m = static_cast<MemoryAccount*>(ud);
+    const std::size_t old = ptr ? osize : 0;
     if (nsize == 0) {
-        if (ptr) sd->memory -= osize;
+        m->used -= old;
         std::free(ptr);
         return nullptr;
     }
+    if (nsize > old && m->used - old + nsize > m->limit) {
+        if (m->nativeDepth == 0) return nullptr;  // Lua collects, retries once, then raises
+        m->overdrawn = true;
+    }
     void* p = std::realloc(ptr, nsize);
-    if (!p) std::abort();
-    if (ptr) sd->memory -= osize;
-    sd->memory += nsize;
+    if (!p) {
+        if (m->nativeDepth == 0) return nullptr;
+        std::abort();
+    }
+    m->used = m->used - old + nsize;
     return p;
 }
 
 // An error outside any protected call: nothing can continue from here.
 int Panic(lua_State*) { std::abort(); }
 
+// What the file loader reported for the file it is returning (see ReportLoadedPath).
+std::optional<std::string>& LoadedPath() {
+    static std::optional<std::string> s_Path;
+    return s_Path;
+}
+
+// The file of the chunk whose position starts the message ("Launch.Launcher:5:
+// ..."), when it is known. Allocates nothing.
+const std::string* FileOfMessage(lua_State* L, std::string_view msg) noexcept {
+    const LuaState* owner = LuaState::From(L);
+    if (!owner) return nullptr;
+    for (std::size_t colon = msg.find(':'); colon != std::string_view::npos; colon = msg.find(':', colon + 1)) {
+        std::size_t digits = colon + 1;
+        while (digits < msg.size() && msg[digits] >= '0' && msg[digits] <= '9') ++digits;
+        if (digits > colon + 1 && digits < msg.size() && msg[digits] == ':') return owner->SourcePathOf(msg.substr(0, colon));
+    }
+    return nullptr;
+}
+
 int Traceback(lua_State* L) {
+    // The report of an error must not fail for want of memory: it counts as
+    // native work. No C++ object here (a __tostring may raise); the protected
+    // call that installed this handler restores the depth in any case.
+    MemoryAccount* m = detail::AccountOf(L);
+    const int depth = m ? m->nativeDepth : 0;
+    if (m) m->nativeDepth = depth + 1;
     const char* msg = lua_tostring(L, 1);
     if (!msg) {
         if (luaL_callmeta(L, 1, "__tostring") && lua_type(L, -1) == LUA_TSTRING)
@@ -49,22 +85,36 @@ int Traceback(lua_State* L) {
         else
             msg = lua_pushfstring(L, "(error object is a %s value)", luaL_typename(L, 1));
     }
+    if (const std::string* path = FileOfMessage(L, msg)) msg = lua_pushfstring(L, "%s\n\tin file %s", msg, path->c_str());
     luaL_traceback(L, L, msg, 1);
+    if (m) m->nativeDepth = depth;
     return 1;
 }
 
 // Compiles the file the loader returns for `name` and pushes the chunk;
 // kRaise with the message pushed when there is no such file or it does not compile.
-int LoadThroughLoader(lua_State* L, const char* name) noexcept {
+int LoadThroughLoaderWork(lua_State* L, std::string_view name) noexcept {
     try {
         const FileLoader& loader = Loader();
         if (!loader) return detail::RaiseMessage(L, "no file loader is installed");
-        std::optional<std::string> bytes = loader(name);
-        if (!bytes) return detail::RaiseMessage(L, (std::string("cannot find '") + name + "'").c_str());
+        LoadedPath().reset();
+        std::optional<std::string> bytes = loader(std::string(name));
+        std::optional<std::string> path = std::move(LoadedPath());
+        LoadedPath().reset();
+        if (!bytes) return detail::RaiseMessage(L, ("cannot find '" + std::string(name) + "'").c_str());
         std::string_view code = *bytes;
         if (code.substr(0, 3) == "\xEF\xBB\xBF") code.remove_prefix(3);  // editors write UTF-8 marks
-        std::string chunk = std::string("@") + name;
-        if (luaL_loadbufferx(L, code.data(), code.size(), chunk.c_str(), "t") != LUA_OK) return kRaise;
+        if (path)
+            if (LuaState* owner = LuaState::From(L)) owner->SetSourcePath(std::string(name), *path);
+        std::string chunk = "@" + std::string(name);
+        if (luaL_loadbufferx(L, code.data(), code.size(), chunk.c_str(), "t") != LUA_OK) {
+            if (path) {
+                std::string note = "\n\tin file " + *path;
+                lua_pushlstring(L, note.data(), note.size());
+                lua_concat(L, 2);
+            }
+            return kRaise;
+        }
         return 0;
     } catch (const std::exception& e) {
         return detail::RaiseMessage(L, e.what());
@@ -73,16 +123,33 @@ int LoadThroughLoader(lua_State* L, const char* name) noexcept {
     }
 }
 
+int LoadThroughLoader(lua_State* L, std::string_view name) noexcept {
+    detail::NativeWork work(L);
+    int r = LoadThroughLoaderWork(L, name);
+    if (work.Overdrawn()) {
+        lua_pushliteral(L, "not enough memory");
+        return kRaise;
+    }
+    return r;
+}
+
+std::string_view ArgName(lua_State* L, int idx) {
+    std::size_t n = 0;
+    const char* s = lua_tolstring(L, idx, &n);
+    return std::string_view(s, n);
+}
+
 // package.searchers entry: require goes through the file loader. When one is
 // installed its failure ("Can't find ...") is the failure of the require.
 int LoaderSearcher(lua_State* L) {
-    const char* name = luaL_checkstring(L, 1);
+    std::size_t len = 0;
+    const char* name = luaL_checklstring(L, 1, &len);
     if (!Loader()) {
         lua_pushliteral(L, "\n\tno file loader is installed");
         return 1;
     }
-    if (LoadThroughLoader(L, name) < 0) return lua_error(L);
-    lua_pushstring(L, name);
+    if (LoadThroughLoader(L, std::string_view(name, len)) < 0) return lua_error(L);
+    lua_pushlstring(L, name, len);
     return 2;
 }
 
@@ -95,11 +162,24 @@ int CallLuasOwn(lua_State* L) {
     return lua_gettop(L);
 }
 
+// require(name). Lua's own passes names on as C strings, so a name with a NUL
+// would become the shorter name before it and load another module: such a name
+// goes to the file loader whole, which cannot find it. Upvalue 1: Lua's own.
+int RequireWrapper(lua_State* L) {
+    std::size_t n = 0;
+    const char* name = lua_type(L, 1) == LUA_TSTRING ? lua_tolstring(L, 1, &n) : nullptr;
+    if (!name || std::memchr(name, '\0', n) == nullptr) return CallLuasOwn(L);
+    if (Loader() && LoadThroughLoader(L, std::string_view(name, n)) < 0) return lua_error(L);
+    lua_settop(L, 1);
+    lua_pushliteral(L, "cannot find a module whose name holds a NUL");
+    return lua_error(L);
+}
+
 // dofile(name): through the loader when one is installed. Upvalue 1: Lua's own.
 int DoFileFn(lua_State* L) {
     if (!Loader() || lua_type(L, 1) != LUA_TSTRING) return CallLuasOwn(L);
     lua_settop(L, 1);
-    if (LoadThroughLoader(L, lua_tostring(L, 1)) < 0) return lua_error(L);
+    if (LoadThroughLoader(L, ArgName(L, 1)) < 0) return lua_error(L);
     lua_call(L, 0, LUA_MULTRET);
     return lua_gettop(L) - 1;
 }
@@ -108,7 +188,7 @@ int DoFileFn(lua_State* L) {
 int LoadFileFn(lua_State* L) {
     if (!Loader() || lua_type(L, 1) != LUA_TSTRING) return CallLuasOwn(L);
     const bool hasEnv = !lua_isnone(L, 3);
-    if (LoadThroughLoader(L, lua_tostring(L, 1)) < 0) {
+    if (LoadThroughLoader(L, ArgName(L, 1)) < 0) {
         lua_pushnil(L);
         lua_insert(L, -2);
         return 2;
@@ -122,7 +202,8 @@ int LoadFileFn(lua_State* L) {
 
 // The run-file of the host: like dofile, but the loader is required.
 int RunFile(lua_State* L) {
-    if (LoadThroughLoader(L, luaL_checkstring(L, 1)) < 0) return lua_error(L);
+    luaL_checkstring(L, 1);
+    if (LoadThroughLoader(L, ArgName(L, 1)) < 0) return lua_error(L);
     lua_call(L, 0, 0);
     return 0;
 }
@@ -220,6 +301,7 @@ void InstallLoaderHooks(lua_State* L) {
     lua_setfield(L, -2, "cpath");
     lua_pop(L, 1);
 
+    ReplaceGlobalKeepingOld(L, "require", RequireWrapper);
     ReplaceGlobalKeepingOld(L, "dofile", DoFileFn);
     ReplaceGlobalKeepingOld(L, "loadfile", LoadFileFn);
     ReplaceGlobalKeepingOld(L, "print", PrintFn);
@@ -236,8 +318,26 @@ int PushTraceback(lua_State* L) {
     return lua_gettop(L);
 }
 
-void PCall(lua_State* L, int nargs, int nresults, int errIdx) {
-    if (lua_pcall(L, nargs, nresults, errIdx) == LUA_OK) return;
+MemoryAccount* AccountOf(lua_State* L) noexcept {
+    StateData* sd = GetStateData(L);
+    return sd && sd->owner ? &sd->owner->memoryAccount() : nullptr;
+}
+
+int ScriptCall(lua_State* L, int nargs, int nresults, int errIdx, lua_State* from) noexcept {
+    MemoryAccount* m = AccountOf(L);
+    if (!m) return from ? lua_resume(L, from, nargs) : lua_pcall(L, nargs, nresults, errIdx);
+    const int depth = m->nativeDepth;
+    const bool overdrawn = m->overdrawn;
+    m->nativeDepth = 0;
+    m->overdrawn = false;
+    int status = from ? lua_resume(L, from, nargs) : lua_pcall(L, nargs, nresults, errIdx);
+    m->nativeDepth = depth;
+    m->overdrawn = overdrawn;
+    return status;
+}
+
+void PCall(lua_State* L, int nargs, int nresults, int errIdx, bool script) {
+    if ((script ? ScriptCall(L, nargs, nresults, errIdx) : lua_pcall(L, nargs, nresults, errIdx)) == LUA_OK) return;
     std::size_t n = 0;
     const char* s = lua_tolstring(L, -1, &n);
     throw ScriptError(s ? std::string(s, n) : std::string("(error object is not a string)"));
@@ -258,7 +358,8 @@ lua_State* RequireState(const LuaRef& r) {
 LuaState::LuaState() : m_Core(std::make_shared<StateCore>()), m_Data(std::make_unique<StateData>()) {
     m_Data->owner = this;
     m_Data->serial = ++s_NextSerial;
-    lua_State* L = lua_newstate(Alloc, m_Data.get());
+    m_Memory.limit = s_DefaultMemoryLimit;
+    lua_State* L = lua_newstate(Alloc, &m_Memory);
     if (!L) std::abort();
     *static_cast<StateData**>(lua_getextraspace(L)) = m_Data.get();
     lua_atpanic(L, Panic);
@@ -369,12 +470,25 @@ LuaTableRef LuaState::NewTable() {
 
 void LuaState::CollectGarbage() { lua_gc(L(), LUA_GCCOLLECT, 0); }
 
-std::size_t LuaState::MemoryBytes() const noexcept { return m_Data->memory; }
+std::size_t LuaState::MemoryBytes() const noexcept { return m_Memory.used; }
+
+void LuaState::SetDefaultMemoryLimit(std::size_t bytes) noexcept { s_DefaultMemoryLimit = bytes; }
+
+std::size_t LuaState::DefaultMemoryLimit() noexcept { return s_DefaultMemoryLimit; }
 
 void LuaState::SetPrintHandler(std::function<void(std::string_view)> handler) { m_Data->print = std::move(handler); }
 
 void LuaState::SetFileLoader(FileLoader loader) { Loader() = std::move(loader); }
 
 const FileLoader& LuaState::GetFileLoader() noexcept { return Loader(); }
+
+void LuaState::ReportLoadedPath(std::string path) { LoadedPath() = std::move(path); }
+
+const std::string* LuaState::SourcePathOf(std::string_view chunk) const noexcept {
+    auto it = m_SourcePaths.find(chunk);
+    return it == m_SourcePaths.end() ? nullptr : &it->second;
+}
+
+void LuaState::SetSourcePath(std::string chunk, std::string path) { m_SourcePaths[std::move(chunk)] = std::move(path); }
 
 }  // namespace vanta::lua

@@ -5,6 +5,7 @@
 // vanta::ScriptError carrying the message and the Lua traceback.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -12,6 +13,7 @@
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <unordered_map>
 
 struct lua_State;
 
@@ -27,6 +29,18 @@ class LuaFunctionRef;
 struct StateCore {
     lua_State* L = nullptr;  // main thread; null once the state is closed
     std::int64_t liveRefs = 0;
+};
+
+// What a state has allocated and may allocate. Above the limit, an allocation
+// the VM makes while script code runs fails, so the script gets Lua's usual
+// catchable "not enough memory"; one made while C++ code runs (the host, or a
+// bound function the script called) goes ahead, and the error is raised when
+// the bound function returns to the script. So no Lua error unwinds C++ frames.
+struct MemoryAccount {
+    std::size_t used = 0;
+    std::size_t limit = 0;
+    int nativeDepth = 1;     // > 0 while C++ code runs; script code runs at 0
+    bool overdrawn = false;  // the running native call went past the limit
 };
 
 // Module or file name -> the file's bytes, or nullopt when no location has it.
@@ -72,6 +86,14 @@ public:
     std::int64_t LiveRefCount() const noexcept { return m_Core->liveRefs; }
     void CollectGarbage();
     std::size_t MemoryBytes() const noexcept;
+    // The memory limit of this state (bytes) and the one new states start with
+    // (1 GiB unless set, e.g. by the player's --lua-memory).
+    void SetMemoryLimit(std::size_t bytes) noexcept { m_Memory.limit = bytes; }
+    std::size_t memoryLimit() const noexcept { return m_Memory.limit; }
+    static void SetDefaultMemoryLimit(std::size_t bytes) noexcept;
+    static std::size_t DefaultMemoryLimit() noexcept;
+    static constexpr std::size_t kDefaultMemoryLimit = std::size_t(1) << 30;
+    MemoryAccount& memoryAccount() noexcept { return m_Memory; }
 
     // Hook for `print`; without one, print writes to standard output as Lua does.
     void SetPrintHandler(std::function<void(std::string_view)> handler);
@@ -79,10 +101,23 @@ public:
     // The file loader serves require, dofile, loadfile and DoFile of every state.
     static void SetFileLoader(FileLoader loader);
     static const FileLoader& GetFileLoader() noexcept;
+    // Called by a file loader to say where the bytes it is returning came from;
+    // errors raised in that chunk then name the file as well as the module.
+    static void ReportLoadedPath(std::string path);
+    // The file a chunk ("Launch.Launcher") was last loaded from, or null.
+    const std::string* SourcePathOf(std::string_view chunk) const noexcept;
+    void SetSourcePath(std::string chunk, std::string path);
 
 private:
+    MemoryAccount m_Memory;
     std::shared_ptr<StateCore> m_Core;
     std::unique_ptr<StateData> m_Data;
+    struct NameHash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view s) const noexcept { return std::hash<std::string_view>()(s); }
+    };
+    // chunk name -> file; looked up without allocating, from the error handler
+    std::unordered_map<std::string, std::string, NameHash, std::equal_to<>> m_SourcePaths;
 };
 
 }  // namespace vanta::lua

@@ -77,6 +77,8 @@ std::optional<std::vector<std::uint8_t>> ReadAnyFile(const std::string& path) {
 
 bool IsGzip(const std::vector<std::uint8_t>& d) { return d.size() >= 2 && d[0] == 0x1F && d[1] == 0x8B; }
 
+}  // namespace
+
 std::vector<std::uint8_t> Gunzip(const std::vector<std::uint8_t>& in) {
     // Beyond this a "file" is more likely a decompression bomb than an asset.
     constexpr std::size_t kMaxOutput = std::size_t(1) << 31;
@@ -108,6 +110,8 @@ std::vector<std::uint8_t> Gunzip(const std::vector<std::uint8_t>& in) {
     inflateEnd(&zs);
     return out;
 }
+
+namespace {
 
 std::vector<std::uint8_t> Decode(std::vector<std::uint8_t> bytes, int compressType) {
     bytes = DecodeData(std::move(bytes), CurrentKey());

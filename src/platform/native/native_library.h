@@ -68,6 +68,9 @@ DataKey CurrentKey();
 // Script bytes from any source (text assets too): decrypted with the current
 // key when encrypted. Throws DecryptionException.
 std::vector<std::uint8_t> DecodeScript(std::vector<std::uint8_t> bytes);
+// The gzip reader behind compressType 1: the inflated bytes; IOException for
+// damaged, truncated or oversized data.
+std::vector<std::uint8_t> Gunzip(const std::vector<std::uint8_t>& in);
 // Parses an update list file's text (decoded): flat pairs. Throws
 // FormatException naming the line for a malformed or unsafe entry.
 std::vector<std::string> ParseUpdateList(std::string_view text);

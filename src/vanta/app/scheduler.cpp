@@ -1,5 +1,7 @@
 #include "vanta/app/scheduler.h"
 
+#include <algorithm>
+#include <array>
 #include <bit>
 #include <cmath>
 #include <limits>
@@ -39,6 +41,103 @@ struct HeapEntry {
 };
 using Heap = std::vector<HeapEntry>;
 
+// Identifier -> live task. Identifiers are handed out in sequence, so the table
+// is made of pages of consecutive identifiers: a new task lands beside the one
+// before it, in memory the last schedule already touched, where a hash would
+// scatter it over a table as large as every pending timer. A page returns to a
+// free list when its last task ends, so once warm the table allocates nothing.
+class TaskIdTable {
+public:
+    TaskIdTable() = default;
+    TaskIdTable(TaskIdTable&&) noexcept = default;
+    TaskIdTable& operator=(TaskIdTable&&) noexcept = default;
+
+    std::size_t size() const noexcept { return m_Size; }
+
+    Task** Find(std::int32_t id) noexcept {
+        if (id <= 0) return nullptr;
+        Page* page = PageOf(id >> kShift);
+        if (!page) return nullptr;
+        Task*& slot = page->slots[static_cast<std::size_t>(id) & kMask];
+        return slot ? &slot : nullptr;
+    }
+    bool Contains(std::int32_t id) noexcept { return Find(id) != nullptr; }
+
+    // The identifier is not in the table (identifiers are never reused while live).
+    void Insert(std::int32_t id, Task* task) {
+        const std::int32_t key = id >> kShift;
+        Page* page = PageOf(key);
+        if (!page) {
+            if (m_Free.empty()) {
+                m_Owned.push_back(std::make_unique<Page>());
+                m_Free.reserve(m_Owned.size());  // every page fits back without growing
+                page = m_Owned.back().get();
+            } else {
+                page = m_Free.back();
+                m_Free.pop_back();
+            }
+            m_Pages.Insert(key, page);
+            m_LastKey = key;
+            m_Last = page;
+        }
+        page->slots[static_cast<std::size_t>(id) & kMask] = task;
+        ++page->live;
+        ++m_Size;
+    }
+
+    bool Erase(std::int32_t id) noexcept {
+        if (id <= 0) return false;
+        const std::int32_t key = id >> kShift;
+        Page* page = PageOf(key);
+        if (!page) return false;
+        Task*& slot = page->slots[static_cast<std::size_t>(id) & kMask];
+        if (!slot) return false;
+        slot = nullptr;
+        --m_Size;
+        if (--page->live == 0) {
+            m_Pages.Erase(key);
+            m_Free.push_back(page);
+            if (m_Last == page) m_Last = nullptr;
+        }
+        return true;
+    }
+
+    void Clear() noexcept {
+        m_Pages.ForEach([this](std::int32_t, Page* page) {
+            page->slots.fill(nullptr);
+            page->live = 0;
+            m_Free.push_back(page);
+        });
+        m_Pages.Clear();
+        m_Last = nullptr;
+        m_Size = 0;
+    }
+
+private:
+    static constexpr int kShift = 6;
+    static constexpr std::size_t kMask = (std::size_t(1) << kShift) - 1;
+    struct Page {
+        std::array<Task*, std::size_t(1) << kShift> slots{};
+        std::int32_t live = 0;
+    };
+
+    Page* PageOf(std::int32_t key) noexcept {
+        if (m_Last && key == m_LastKey) return m_Last;
+        Page** found = m_Pages.Find(key);
+        if (!found) return nullptr;
+        m_LastKey = key;
+        m_Last = *found;
+        return m_Last;
+    }
+
+    OpenHashMap<std::int32_t, Page*> m_Pages;  // pages with live tasks
+    std::vector<std::unique_ptr<Page>> m_Owned;
+    std::vector<Page*> m_Free;
+    std::size_t m_Size = 0;
+    std::int32_t m_LastKey = 0;
+    Page* m_Last = nullptr;  // the page touched last: the one new tasks go to
+};
+
 struct State {
     std::int32_t m_UniqueId = 0;
     bool idsWrapped = false;  // after 2^31 tasks identifiers start again at 1, skipping live ones
@@ -46,7 +145,7 @@ struct State {
     Heap m_TaskList;          // game clock
     Heap m_TaskUnscaledList;  // real clock
     RingQueue<Task*> m_TaskUpdateList;
-    OpenHashMap<std::int32_t, Task*> m_TaskIdMap;
+    TaskIdTable m_TaskIdMap;
     // Keyed by the callable's identity. Safe as a key: a live task holds its
     // callable, so the identity cannot be reused while the entry exists.
     OpenHashMap<const void*, Task*> m_TaskActionMap;
@@ -54,6 +153,7 @@ struct State {
     Task* m_Current = nullptr;
     std::size_t updatePassLeft = 0;  // every-frame tasks still to visit in this step
     bool stepping = false;
+    std::uint64_t stepSerial = 0;  // numbers the steps, for the catch-up bound
     bool initialised = false;
     Action reloadHandler;
     std::vector<Task*> scratch;  // RemoveAll detaches everything here before releasing
@@ -80,6 +180,8 @@ void CreatePools() {
             t.id = NextId();
             t.position = -1;
             t.destroyed = false;
+            t.stepSerial = 0;
+            t.stepRuns = 0;
         },
         [](Task& t) {
             t.destroyed = true;
@@ -210,6 +312,25 @@ void StepQueue() {
     s.updatePassLeft = 0;
 }
 
+// Next due time counts from the previous one, so missed periods catch up, up to
+// kMaxRunsPerStep runs in one step; past that the missed periods are dropped and
+// the task is next due after `now`. An interval too small to move the clock is
+// due in the next step: it runs every frame.
+double NextDueTime(Task& task, double now) noexcept {
+    constexpr double kInf = std::numeric_limits<double>::infinity();
+    const double next = task.time + task.interval;
+    if (!(next > task.time)) return std::nextafter(std::max(task.time, now), kInf);
+    if (task.stepSerial != s.stepSerial) {
+        task.stepSerial = s.stepSerial;
+        task.stepRuns = 0;
+    }
+    if (++task.stepRuns < Scheduler::kMaxRunsPerStep || next > now) return next;
+    // Keep the phase of the period where the clock allows it.
+    const double periods = std::floor((now - task.time) / task.interval) + 1;
+    const double skipped = task.time + periods * task.interval;
+    return skipped > now ? skipped : std::nextafter(now, kInf);
+}
+
 void StepHeap(Heap& heap, double now) {
     while (!heap.empty()) {
         Task* task = heap.front().task;
@@ -225,11 +346,8 @@ void StepHeap(Heap& heap, double now) {
         if (task->destroyed) {
             Recycle(RemoveAt(heap, at));
         } else if (task->interval != 0) {
-            // Next due time counts from the previous one, so missed periods catch up.
-            double next = task->time + task->interval;
-            if (!(next > task->time)) next = std::nextafter(task->time, std::numeric_limits<double>::infinity());
-            task->time = next;
-            heap[at].key = KeyOf(next, task->id);
+            task->time = NextDueTime(*task, now);
+            heap[at].key = KeyOf(task->time, task->id);
             Fix(heap, at);
         } else {
             // A delayed task that continues every frame.
@@ -339,6 +457,7 @@ void Scheduler::Step() {
     struct Done {
         ~Done() { s.stepping = false; }
     } done;
+    ++s.stepSerial;
     StepQueue();
     StepHeap(s.m_TaskList, engine::Time::timeAsDouble());
     StepHeap(s.m_TaskUnscaledList, engine::Time::unscaledTimeAsDouble());

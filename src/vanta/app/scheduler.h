@@ -34,6 +34,9 @@ public:
         bool ignoreTimeScale = false;  // true: the real clock
         bool destroyed = true;
         std::int32_t position = -1;    // index in its heap, -1 when in none
+        // Runs in the step numbered `stepSerial`, which bounds an interval's catch-up.
+        std::uint64_t stepSerial = 0;
+        std::int32_t stepRuns = 0;
 
         bool running() const noexcept;
 
@@ -136,6 +139,10 @@ public:
     static bool Remove(std::int32_t& taskId);
     static bool Remove(const Action& action);
     static void RemoveAll();
+
+    // Most runs of one timed task in one step; the periods it missed beyond that
+    // are dropped, so a tiny interval cannot keep a frame from ending.
+    static constexpr std::int32_t kMaxRunsPerStep = 1000;
 
     // The frame step, run by the scheduler's module component on the host object.
     static void Step();

@@ -1,6 +1,8 @@
 #include "vanta/host/vanta_lua.h"
 
 #include <algorithm>
+#include <atomic>
+#include <cstdint>
 #include <memory>
 
 #include "platform/engine/services/application.h"
@@ -22,14 +24,16 @@ namespace {
 constexpr std::string_view kEngineVersion = "1.0.0";
 
 // Wraps `import` so that a strict _G (a metatable that refuses unknown globals)
-// does not stop it, and so that a failing import is not fatal.
+// does not stop it, and so that a failing import is not fatal. What it uses is
+// captured now: a script that clears `debug` or `pcall` must not break it.
 constexpr std::string_view kInitChunk = R"lua(
-local rawImport = import
+local rawImport, pcall, _G = import, pcall, _G
+local getmetatable, setmetatable = debug.getmetatable, debug.setmetatable
 import = function(name)
-    local mt = debug.getmetatable(_G)
-    debug.setmetatable(_G, nil)
+    local mt = getmetatable(_G)
+    setmetatable(_G, nil)
     pcall(rawImport, name)
-    debug.setmetatable(_G, mt)
+    setmetatable(_G, mt)
 end
 __vanta_reload_global = {}
 )lua";
@@ -57,6 +61,8 @@ struct HostState {
     VantaLua::BinderListProvider provider;
     Action reloadHook;
 };
+
+std::atomic<std::int64_t> s_BudgetMicros{VantaLua::kDefaultRegistrationBudget.count()};
 
 HostState& S() {
     static HostState* s = new HostState;  // outlives every static that may use it
@@ -99,6 +105,10 @@ void VantaLua::EnsureInitialised() {
     }
     lua::LuaState::SetFileLoader(&LoaderHook);
 }
+
+void VantaLua::set_registrationBudget(std::chrono::microseconds budget) noexcept { s_BudgetMicros = budget.count(); }
+
+std::chrono::microseconds VantaLua::registrationBudget() noexcept { return std::chrono::microseconds(s_BudgetMicros.load()); }
 
 void VantaLua::SetBinderListProvider(BinderListProvider provider) { S().provider = std::move(provider); }
 
@@ -144,6 +154,7 @@ void VantaLua::Run(std::string main, Action onPreload, ActionOf<int> onProgress,
         return;
     }
     s.server = std::make_unique<lua::LuaServer>();
+    s.server->set_frameBudget(registrationBudget());
     lua::LuaState& G = s.server->state();
     // Script output belongs in the engine log, beside everything else the game says.
     G.SetPrintHandler([](std::string_view text) { engine::Log::Info(text); });
@@ -161,21 +172,54 @@ void VantaLua::Run(std::string main, Action onPreload, ActionOf<int> onProgress,
 
 lua::LuaTableRef VantaLua::CreateInstance(const lua::LuaRef& t) { return lua::LuaTableRef(t.Call<lua::LuaRef>()); }
 
-std::optional<Bytes> VantaLua::LoadBytes(std::string_view path) {
-    std::string full = rootPath() + "/" + std::string(path);
-    if (std::optional<Bytes> b = Assets::LoadBytes(full)) return b;
-    auto* text = Assets::LoadAsset<engine::TextAsset>(std::string(path) + ".bytes");
+namespace {
+
+// The script file at path under the root, else the built-in text asset
+// "<path>.bytes". `from` gets the place that had it.
+std::optional<Bytes> LoadScriptBytes(std::string_view path, std::string* from) {
+    std::string full = VantaLua::rootPath() + "/" + std::string(path);
+    if (std::optional<Bytes> b = Assets::LoadBytes(full)) {
+        if (from) *from = std::move(full);
+        return b;
+    }
+    std::string asset = std::string(path) + ".bytes";
+    auto* text = Assets::LoadAsset<engine::TextAsset>(asset);
     if (!text) return std::nullopt;
+    if (from) *from = "built-in resource " + asset;
     return native::DecodeScript(text->bytes());
 }
+
+}  // namespace
+
+std::optional<Bytes> VantaLua::LoadBytes(std::string_view path) { return LoadScriptBytes(path, nullptr); }
 
 Bytes VantaLua::LoadFile(std::string_view fileName) {
     std::string name(fileName);
     std::replace(name.begin(), name.end(), '.', '/');
     name += ".lua";
+    // A NUL would cut the path short below and load another file.
+    if (name.find('\0') != std::string::npos) {
+        std::string shown;
+        for (char c : name) shown += c == '\0' ? std::string("\\0") : std::string(1, c);
+        throw FileNotFoundException("Can't find " + shown);
+    }
+    std::vector<std::string> searched;
+    auto tryAt = [&](const std::string& path) -> std::optional<Bytes> {
+        std::string from;
+        std::optional<Bytes> b = LoadScriptBytes(path, &from);
+        if (b)
+            lua::LuaState::ReportLoadedPath(std::move(from));
+        else
+            searched.push_back(rootPath() + "/" + path + " and built-in resource " + path + ".bytes");
+        return b;
+    };
     for (const std::string& p : S().packagePaths)
-        if (std::optional<Bytes> b = LoadBytes(p + "/" + name)) return std::move(*b);
-    if (std::optional<Bytes> b = LoadBytes(name)) return std::move(*b);
+        if (std::optional<Bytes> b = tryAt(p + "/" + name)) return std::move(*b);
+    if (std::optional<Bytes> b = tryAt(name)) return std::move(*b);
+    // The error keeps its exact text; where it looked goes on a line of its own.
+    std::string where = "Searched for " + name + ":";
+    for (const std::string& p : searched) where += "\n\t" + p;
+    engine::Log::Warning(where);
     throw FileNotFoundException("Can't find " + name);
 }
 

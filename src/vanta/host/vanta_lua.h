@@ -10,6 +10,7 @@
 // Main thread only. The state lives for the rest of the process.
 #pragma once
 
+#include <chrono>
 #include <functional>
 #include <optional>
 #include <string>
@@ -43,6 +44,14 @@ public:
     // assetsPath + "/Lua" while no root is stored (or it is empty).
     static std::string rootPath();
     static void set_rootPath(std::string path);
+
+    // Wall-clock time registration may take per frame (at least one binder runs
+    // each frame), for states created from now on. 4 ms unless set; tests that
+    // follow a timeline of frames set a large one, so machine speed does not
+    // move the frame the main script starts in. Kept across ResetForTests.
+    static void set_registrationBudget(std::chrono::microseconds budget) noexcept;
+    static std::chrono::microseconds registrationBudget() noexcept;
+    static constexpr std::chrono::microseconds kDefaultRegistrationBudget{4000};
 
     // Appends a package path unless it is empty or listed already.
     static void AddPackagePath(std::string_view path);

@@ -1,4 +1,5 @@
 // The framework list: the framework classes scripts see, in registration order.
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -89,7 +90,8 @@ void BindScheduler(LuaState& s) {
                       })
         // A script cannot have its id variable cleared; it gets the result only.
         .StaticMethod("Remove", [](std::int32_t id) { return Scheduler::Remove(id); },
-                      [](const Action& a) { return Scheduler::Remove(a); })
+                      // nil (an id or callable already cleared) removes nothing
+                      [](const std::optional<Action>& a) { return a && Scheduler::Remove(*a); })
         .StaticMethod("RemoveAll", &Scheduler::RemoveAll);
 }
 
@@ -114,7 +116,7 @@ void BindSchedulerProxy(LuaState& s) {
                 [](P& p, Action a, float i, std::int32_t repeat, float delay, bool real) {
                     return p.Interval(std::move(a), i, repeat, delay, real);
                 })
-        .Method("Remove", [](P& p, std::int32_t id) { return p.Remove(id); }, [](P& p, const Action& a) { return p.Remove(a); })
+        .Method("Remove", [](P& p, std::int32_t id) { return p.Remove(id); }, [](P& p, const std::optional<Action>& a) { return a && p.Remove(*a); })
         .Method("RemoveAll", &P::RemoveAll);
 }
 

@@ -18,5 +18,16 @@ eq(getmetatable(_G), strict, "the metatable is back after a failed import")
 import("Vanta.External")
 eq(rawget(_G, "VantaSDK"), Vanta.External.VantaSDK, "nested namespaces import too")
 
+-- import captured what it needs: clearing debug and pcall does not break it.
+local savedDebug, savedPcall = debug, pcall
+rawset(_G, "debug", nil)
+rawset(_G, "pcall", nil)
+rawset(_G, "VantaSDK", nil)
+import("Vanta.External")
+rawset(_G, "debug", savedDebug)
+rawset(_G, "pcall", savedPcall)
+eq(rawget(_G, "VantaSDK"), Vanta.External.VantaSDK, "import works without the debug global")
+eq(getmetatable(_G), strict, "and restores the metatable")
+
 setmetatable(_G, nil)
 done()

@@ -27,6 +27,10 @@ eq(require("ui.main"), "ui.main", "ui.main is ui/main.lua")
 contains(error_of(require, "no.such.module"), "Can't find no/such/module.lua", "missing module")
 contains(error_of(dofile, "Also.Missing"), "Can't find Also/Missing.lua", "run-file of a missing file")
 
+-- A NUL in a name is not a shorter name: nothing is found.
+write_script("nul_a.lua", "return 'another file'")
+contains(error_of(require, "nul_a\0.b"), "Can't find nul_a\\0/b.lua", "a name with a NUL is refused")
+
 -- A module that fails to compile reports where.
 write_script("broken.lua", "return = 1")
 contains(error_of(require, "broken"), "broken", "syntax error names the chunk")

@@ -12,6 +12,15 @@ S.Update(g)
 eq(S.Remove(g), true, "Remove by function")
 eq(S.Remove(g), false, "a second Remove finds nothing")
 
+-- A nil callable is a bad argument, refused before the framework sees it.
+contains(error_of(S.Timeout, nil), "no overload of 'Vanta.Scheduler.Timeout' takes (nil)", "Timeout(nil)")
+contains(error_of(S.Interval, nil, 1), "Vanta.Scheduler.Interval", "Interval(nil, 1)")
+contains(error_of(VantaHelper.StartRoutine, nil), "bad argument #1 to 'VantaHelper.StartRoutine'", "StartRoutine(nil)")
+eq(S.Remove(nil), false, "Remove(nil) finds nothing")
+local px = S.Proxy.Get()
+eq(px:Remove(nil), false, "and so does a proxy's")
+S.Proxy.Release(px)
+
 local byId = 0
 local id = S.Interval(function() byId = byId + 1 end, 0)
 eq(S.Remove(id), true, "Remove by id")

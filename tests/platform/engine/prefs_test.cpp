@@ -149,6 +149,23 @@ TEST_F(PrefsTest, LoadsLazilyAndSavesOnQuit) {
     EXPECT_EQ(Prefs::filePath(), file().string());
 }
 
+TEST_F(PrefsTest, ParseTextReadsEntriesWithoutTouchingTheStore) {
+    Prefs::SetInt("kept", 5);
+    std::vector<Prefs::Entry> entries;
+    std::string why;
+    ASSERT_TRUE(Prefs::ParseText("VANTA-PREFS 1\ns\tb\tx\\ty\ni\ta\t1\ni\ta\t2\nf\tc\t0.5\n", entries, why)) << why;
+    ASSERT_EQ(entries.size(), 3u);
+    EXPECT_EQ(entries[0].type, 'i');
+    EXPECT_EQ(entries[0].key, "a");
+    EXPECT_EQ(entries[0].value, "2") << "the later line wins";
+    EXPECT_EQ(entries[1].value, "x\ty");
+    EXPECT_EQ(entries[2].value, "0.5");
+    EXPECT_FALSE(Prefs::ParseText("VANTA-PREFS 1\ni\ta\tone\n", entries, why));
+    EXPECT_EQ(why, "line 2: bad integer");
+    EXPECT_EQ(Prefs::GetInt("kept"), 5);
+    EXPECT_FALSE(Prefs::HasKey("a"));
+}
+
 TEST_F(PrefsTest, WithoutAPersistentFolderSaveFails) {
     Application::set_persistentDataPath("");
     Engine::ResetForTests();

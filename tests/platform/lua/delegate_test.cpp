@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "lua_test_util.h"
+#include "platform/engine/services/log.h"
 
 namespace vanta::lua::test {
 namespace {
@@ -37,7 +38,11 @@ protected:
             .StaticMethod("Stored", [this] { return stored; })
             .StaticMethod("Adder", [](int k) { return Delegate<int(int)>([k](int x) { return x + k; }); })
             .StaticMethod("IsKept", [this](const Delegate<int(int)>& d) { return d == kept; })
-            .StaticMethod("Keep", [this](const Delegate<int(int)>& d) { kept = d; });
+            .StaticMethod("Keep", [this](const Delegate<int(int)>& d) { kept = d; })
+            .StaticMethod("MaybeCall", [](const std::optional<Action>& a) {
+                if (a) (*a)();
+                return a.has_value();
+            });
         s.DoString("log = {} function note(x) log[#log + 1] = tostring(x) end", "setup");
     }
     void TearDown() override { s_OnReload.Clear(); }
@@ -73,6 +78,25 @@ TEST_F(Delegates, EventsAssignReplaceAndAddRemoveOneHandler) {
     ExpectResult(Eval(s, "return Hub.onReload"), "error: 'Hub.onReload' is write-only", "static event read");
 }
 
+// nil is no function: a callback parameter refuses it like any bad argument,
+// unless the member takes an optional callback.
+TEST_F(Delegates, NilIsABadArgumentForACallbackParameter) {
+    const Case cases[] = {
+        {"nil to a callback", "Hub.Store(nil)", "error: bad argument #1 to 'Hub.Store' (function expected, got nil)"},
+        {"nothing to a callback", "Hub.Store()", "error: 'Hub.Store' takes 1 argument(s)"},
+        {"nil to a const reference", "Hub.Keep(nil)", "error: bad argument #1 to 'Hub.Keep' (function expected, got nil)"},
+        {"nil to add_", "Button():add_onClick(nil)", "error: bad argument #1 to 'Button.add_onClick'"},
+        {"nil where nil is allowed", "return Hub.MaybeCall(nil)", "false"},
+        {"a function where nil is allowed", "local n = 0 local r = Hub.MaybeCall(function() n = 1 end) return tostring(r) .. n", "true1"},
+        {"nil clears an event", "local b = Button() b.onClick = note b.onClick = nil b:Click(1) return #log", "0"},
+    };
+    for (const Case& c : cases) {
+        s.DoString("log = {}", "reset");
+        ExpectResult(Eval(s, c.code), c.expect, c.name);
+    }
+    EXPECT_FALSE(stored) << "Store never ran";
+}
+
 TEST_F(Delegates, TheSameFunctionGivesEqualDelegates) {
     EXPECT_EQ(Eval(s, "local f = function() end return Hub.Same(f, f)"), "true");
     EXPECT_EQ(Eval(s, "return Hub.Same(function() end, function() end)"), "false");
@@ -85,19 +109,26 @@ TEST_F(Delegates, TheSameFunctionGivesEqualDelegates) {
     EXPECT_EQ(Eval(s, "local b = Button() b.transform = function(x) return x * 3 end return b.transform(2)"), "6");
 }
 
-TEST_F(Delegates, CallbacksThatFailReportToTheirCaller) {
+// An event handler that fails is logged at exception level with the script's
+// message; the handlers after it still run and the raiser goes on.
+TEST_F(Delegates, FailingEventHandlersAreLoggedAndTheOthersRun) {
+    std::vector<std::string> exceptions;
+    engine::Log::AddHandler([&](engine::LogType t, const std::string& m, const std::string&) {
+        if (t == engine::LogType::Exception) exceptions.push_back(m);
+    });
+    engine::Log::set_consoleEnabled(false);
     Button b;
     s.SetGlobal("b", std::shared_ptr<Button>(&b, [](Button*) {}));
-    s.DoString("b.onClick = function(x) if x > 1 then error('click ' .. x) end note(x) end", "setup");
+    s.DoString("b.onClick = function(x) if x > 1 then error('click ' .. x) end note(x) end "
+               "b:add_onClick(function(x) note('after ' .. x) end)",
+               "setup");
     b.Click(1);
-    try {
-        b.Click(2);
-        FAIL() << "no error";
-    } catch (const ScriptError& e) {
-        EXPECT_NE(std::string(e.what()).find("click 2"), std::string::npos) << e.what();
-    }
-    EXPECT_EQ(Log(), "1");
+    EXPECT_NO_THROW(b.Click(2));
+    EXPECT_EQ(Log(), "1,after 1,after 2");
+    ASSERT_EQ(exceptions.size(), 1u);
+    EXPECT_NE(exceptions[0].find("click 2"), std::string::npos) << exceptions[0];
     s.DoString("b = nil", "drop");
+    engine::Log::Reset();
 }
 
 TEST_F(Delegates, ReferencesReturnToTheirBaselineWhenCallbacksGoAway) {

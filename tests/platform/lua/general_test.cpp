@@ -40,7 +40,9 @@ TEST_F(General, ListInt) {
         {"RemoveAll with a Lua predicate", "local l = list(1, 2, 3, 4, 5, 6) local n = l:RemoveAll(function(x) return x % 2 == 0 end) return n .. ':' .. dump(l)", "3:1 3 5"},
         {"predicate changing the list", "local l = list(1, 2, 3) l:RemoveAll(function(x) l:Add(x) return false end)",
          "error: Collection was modified; enumeration operation may not execute."},
-        {"nil predicate", "return list(1):Find(nil)", "error: Value cannot be null."},
+        {"nil predicate", "return list(1):Find(nil)", "error: bad argument #1 to 'ListInt.Find' (function expected, got nil)"},
+        {"nil comparison", "list(2, 1):Sort(nil)", "error: no overload of 'ListInt.Sort' takes (nil)"},
+        {"BinarySearch range with a nil comparison", "return list(1, 3, 5):BinarySearch(0, 3, 5, nil)", "2"},
         {"FindAll", "return dump(list(1, 2, 3, 4):FindAll(function(x) return x > 2 end))", "3 4"},
         {"FindIndex overloads", "local l = list(5, 6, 5, 6) local p = function(x) return x == 6 end return l:FindIndex(p) .. l:FindIndex(2, p) .. l:FindIndex(0, 1, p)", "13-1"},
         {"FindLast and FindLastIndex", "local l = list(5, 6, 5, 7) local p = function(x) return x < 7 end return l:FindLast(p) .. l:FindLastIndex(p) .. l:FindLastIndex(1, p)", "521"},
@@ -52,7 +54,18 @@ TEST_F(General, ListInt) {
         {"Sort with a comparison", "local l = list(3, 1, 2) l:Sort(function(a, b) return b - a end) return dump(l)", "3 2 1"},
         {"Sort range", "local l = list(9, 3, 1, 2, 0) l:Sort(1, 3, nil) return dump(l)", "9 1 2 3 0"},
         {"inconsistent comparison stays in bounds", "local l = list(5, 3, 8, 1, 9, 2, 7) l:Sort(function() return 1 end) return l.Count", "7"},
-        {"comparison returning a boolean", "list(2, 1):Sort(function(a, b) return a < b end)", "error: result must be integer, got boolean"},
+        {"comparison returning a boolean", "local l = list(3, 1, 2) l:Sort(function(a, b) return a < b end) return dump(l)", "1 2 3"},
+        {"boolean comparison, descending", "local l = list(3, 1, 2) l:Sort(0, 3, function(a, b) return a > b end) return dump(l)", "3 2 1"},
+        {"BinarySearch with a boolean comparison",
+         "local l = list(1, 3, 5, 7) local c = function(a, b) return a < b end return l:BinarySearch(5, c) .. ' ' .. l:BinarySearch(4, c)",
+         "2 -3"},
+        {"random comparison keeps every element",
+         "local l = list(5, 3, 8, 1, 9, 2, 7, 3, 3) math.randomseed(7) l:Sort(function() return math.random() < 0.5 end) "
+         "local t = l:ToArray() table.sort(t) return table.concat(t, ' ')",
+         "1 2 3 3 3 5 7 8 9"},
+        {"comparison answering both ways", "local l = list(4, 2, 6) l:Sort(function() return true end) return l.Count", "3"},
+        {"comparison result that overflows", "list(2, 1):Sort(function(a, b) return 1 << 40 end)", "error: result must be integer, got number"},
+        {"comparison result that is not a number", "list(2, 1):Sort(function(a, b) return 'x' end)", "error: result must be integer, got string"},
         {"BinarySearch", "local l = list(1, 3, 5, 7) return l:BinarySearch(5) .. ' ' .. l:BinarySearch(4)", "2 -3"},
         {"IndexOf and LastIndexOf", "local l = list(1, 2, 1, 2) return l:IndexOf(2) .. l:IndexOf(2, 2) .. l:IndexOf(1, 1, 1) .. l:LastIndexOf(1) .. l:LastIndexOf(2, 2)", "13-121"},
         {"IndexOf bad count", "return list(1, 2):IndexOf(1, 1, 5)", "error: Count must be positive and count must refer to a location within the string/array/collection."},
@@ -67,6 +80,8 @@ TEST_F(General, ListInt) {
         {"Contains", "return tostring(list(1, 2):Contains(2)) .. tostring(list(1):Contains(3))", "truefalse"},
         {"AsReadOnly shares and refuses changes", "local l = list(1) local r = l:AsReadOnly() l:Add(2) return r.Count", "2"},
         {"read-only Add", "list(1):AsReadOnly():Add(2)", "error: Collection is read-only."},
+        {"ipairs from 0, ending after the last item", "local o = {} for i, v in ipairs(list(7, 8)) do o[#o + 1] = i .. '=' .. v end return table.concat(o, ' ')", "0=7 1=8"},
+        {"ipairs of an empty list", "local n = 0 for _ in ipairs(ListInt()) do n = n + 1 end return n", "0"},
         {"pairs from 0", "local o = {} for i, v in pairs(list(7, 8)) do o[#o + 1] = i .. '=' .. v end return table.concat(o, ' ')", "0=7 1=8"},
         {"pairs while changing", "local l = list(1, 2) for i, v in pairs(l) do l:Add(v) end", "error: Collection was modified"},
         {"Clear", "local l = list(1, 2) l:Clear() return l.Count", "0"},
@@ -74,6 +89,9 @@ TEST_F(General, ListInt) {
         {"tostring", "return tostring(list(1, 2))", "ListInt (Count = 2)"},
     };
     RunCases(std::begin(cases), std::end(cases));
+    // A bad result is the comparison's fault, not the line that called Sort.
+    std::string got = Eval(s, "list(2, 1):Sort(function(a, b) return 1 << 40 end)");
+    EXPECT_EQ(got.rfind("error: result must be integer", 0), 0u) << got;
 }
 
 TEST_F(General, DictIntStr) {

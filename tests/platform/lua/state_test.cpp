@@ -125,3 +125,67 @@ TEST_F(State, TablesAndFunctionsThroughReferences) {
 
 }  // namespace
 }  // namespace vanta::lua::test
+
+namespace vanta::lua::test {
+namespace {
+
+// The memory limit: script allocations past it fail with Lua's catchable error;
+// a bound function's allocations go ahead and the error comes when it returns.
+class MemoryLimit : public ::testing::Test {
+protected:
+    void SetUp() override {
+        s.CollectGarbage();
+        s.SetMemoryLimit(s.MemoryBytes() + (8u << 20));
+        RegisterFunction(s, "BigString", [this](int mb) {
+            std::string big(static_cast<std::size_t>(mb) << 20, 'x');
+            finished = false;
+            return big;
+        });
+        RegisterFunction(s, "FillTable", [this](LuaTableRef t, int n) {
+            for (int i = 1; i <= n; ++i) t.Set(i, std::string(64, static_cast<char>('a' + i % 26)) + std::to_string(i));
+            finished = true;  // the C++ side ran to its end: nothing unwound it
+        });
+    }
+    LuaState s;
+    bool finished = false;
+};
+
+TEST_F(MemoryLimit, ScriptAllocationsPastTheLimitRaiseACatchableError) {
+    const Case cases[] = {
+        {"string.rep", "return select(2, pcall(string.rep, 'x', 64 << 20))", "not enough memory"},
+        {"a growing table", "return select(2, pcall(function() local t = {} for i = 1, 1e8 do t[i] = {} end end))",
+         "not enough memory"},
+        {"concatenation", "return select(2, pcall(function() local s = 'x' for i = 1, 40 do s = s .. s end end))",
+         "not enough memory"},
+    };
+    for (const Case& c : cases) {
+        std::string got = Eval(s, c.code);
+        EXPECT_EQ(got.rfind(c.expect, 0), 0u) << c.name << ": " << got;  // string.rep adds "for buffer allocation"
+        s.CollectGarbage();
+        EXPECT_EQ(Eval(s, "return 1 + 1"), "2") << c.name << ": the state goes on";
+    }
+    EXPECT_LE(s.MemoryBytes(), s.memoryLimit());
+}
+
+TEST_F(MemoryLimit, NativeCallsFinishAndTheErrorComesWhenTheyReturn) {
+    ExpectResult(Eval(s, "return select(2, pcall(BigString, 16))"), "not enough memory", "a big result");
+    s.CollectGarbage();
+    ExpectResult(Eval(s, "local ok, e = pcall(FillTable, {}, 200000) return tostring(ok) .. ' ' .. e"),
+                 "false not enough memory", "filling a table from C++");
+    EXPECT_TRUE(finished);
+    s.CollectGarbage();
+    EXPECT_EQ(Eval(s, "return BigString(1):len()"), "1048576") << "under the limit nothing is raised";
+}
+
+TEST_F(MemoryLimit, NewStatesStartWithTheDefault) {
+    EXPECT_EQ(LuaState::DefaultMemoryLimit(), LuaState::kDefaultMemoryLimit);
+    LuaState::SetDefaultMemoryLimit(64u << 20);
+    LuaState small;
+    EXPECT_EQ(small.memoryLimit(), 64u << 20);
+    LuaState::SetDefaultMemoryLimit(LuaState::kDefaultMemoryLimit);
+    LuaState big;
+    EXPECT_EQ(big.memoryLimit(), std::size_t(1) << 30);
+}
+
+}  // namespace
+}  // namespace vanta::lua::test

@@ -237,6 +237,82 @@ TEST_F(SchedulerTest, ExtremeTimingsNeverHang) {
     }
 }
 
+// Identifiers over many pages of the identifier table: removal by id, lookups of
+// removed and never-issued ids, and a RemoveAll that empties the table.
+TEST_F(SchedulerTest, ManyTasksAreFoundByIdUntilTheyEnd) {
+    std::vector<Action> actions;
+    for (int i = 0; i < 5000; ++i) actions.emplace_back([] {});
+    std::vector<std::int32_t> ids;
+    for (const Action& a : actions) ids.push_back(Scheduler::Timeout(a, 100.0f));
+    for (std::size_t i = 0; i < ids.size(); i += 3) {
+        std::int32_t id = ids[i];
+        EXPECT_TRUE(Scheduler::Remove(id));
+        EXPECT_EQ(id, 0);
+    }
+    std::size_t live = 0;
+    for (std::size_t i = 0; i < ids.size(); ++i) {
+        EXPECT_EQ(Scheduler::IsScheduled(ids[i]), i % 3 != 0) << i;
+        live += i % 3 != 0;
+    }
+    EXPECT_EQ(Scheduler::liveCount(), live);
+    EXPECT_FALSE(Scheduler::IsScheduled(ids.back() + 1));
+    EXPECT_FALSE(Scheduler::IsScheduled(0));
+    EXPECT_FALSE(Scheduler::IsScheduled(-5));
+    Scheduler::RemoveAll();
+    EXPECT_EQ(Scheduler::liveCount(), 0u);
+    for (std::int32_t id : ids) EXPECT_FALSE(Scheduler::IsScheduled(id));
+    std::int32_t again = Scheduler::Timeout(actions[0], 1.0f);
+    EXPECT_GT(again, ids.back());
+    EXPECT_TRUE(Scheduler::IsScheduled(again));
+}
+
+// A tiny interval runs at most kMaxRunsPerStep times in one frame and drops the
+// periods it missed beyond that; one below the clock's resolution runs every frame.
+TEST_F(SchedulerTest, IntervalCatchUpIsBoundedPerFrame) {
+    struct Case {
+        const char* what;
+        float interval;
+        std::vector<int> runsPerFrame;
+    };
+    const int cap = Scheduler::kMaxRunsPerStep;
+    const Case cases[] = {
+        {"below the clock's resolution: every frame", 1e-30f, {1, 1, 1}},
+        {"1e-6 s: capped", 1e-6f, {cap, cap, cap}},
+        {"2^-10 s: 256 periods a frame, all caught up", 0.0009765625f, {256, 256, 256}},
+    };
+    for (const auto& c : cases) {
+        Reset();
+        Frame();  // the clock at 0.25 s: 1e-30 no longer moves it
+        int runs = 0;
+        Action a = [&] { ++runs; };
+        Scheduler::Interval(a, c.interval);
+        std::vector<int> got;
+        for (std::size_t i = 0; i < c.runsPerFrame.size(); ++i) {
+            runs = 0;
+            Frame();
+            got.push_back(runs);
+        }
+        EXPECT_EQ(got, c.runsPerFrame) << c.what;
+    }
+}
+
+TEST_F(SchedulerTest, IntervalPastTheCapIsNextDueAfterTheFrame) {
+    std::vector<double> due;  // due time of the first run in each frame
+    int lastFrame = -1;
+    Action a = [&] {
+        if (engine::Time::frameCount() != lastFrame) {
+            lastFrame = engine::Time::frameCount();
+            due.push_back(Scheduler::current()->time);
+        }
+    };
+    Scheduler::Interval(a, 1e-4f);  // 2,500 periods in a frame of 0.25 s
+    Frames(3);
+    ASSERT_EQ(due.size(), 3u);
+    // Without dropping, the second frame would start where the first stopped (0.1 s).
+    EXPECT_GT(due[1], 0.25);
+    EXPECT_GT(due[2], 0.5);
+}
+
 // ---- re-entrancy ----
 
 TEST_F(SchedulerTest, TaskRemovingItselfRunsNoMoreAndIsPooledAfterTheCall) {

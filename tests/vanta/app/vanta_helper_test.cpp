@@ -108,6 +108,34 @@ TEST_F(VantaHelperTest, ReloadTwiceInOneFrameRaisesOnceOnTheNextStepInOrder) {
     EXPECT_EQ(order.size(), 4u);
 }
 
+// A handler that throws is logged at exception level; the handlers after it run.
+TEST_F(VantaHelperTest, AFailingEventHandlerDoesNotSilenceTheOthers) {
+    std::vector<std::string> exceptions;
+    Log::AddHandler([&](LogType t, const std::string& m, const std::string&) {
+        if (t == LogType::Exception) exceptions.push_back(m);
+    });
+    std::vector<int> ran;
+    for (int i = 0; i < 3; ++i) {
+        VantaHelper::onBackButtonPressed.Add([&ran, i](bool) {
+            ran.push_back(i);
+            if (i != 2) throw InvalidOperationException("handler " + std::to_string(i) + " broke");
+        });
+    }
+    EXPECT_NO_THROW(VantaHelper::onBackButtonPressed.Invoke(false));
+    EXPECT_EQ(ran, (std::vector<int>{0, 1, 2}));
+    ASSERT_EQ(exceptions.size(), 2u);
+    EXPECT_NE(exceptions[0].find("handler 0 broke"), std::string::npos);
+    EXPECT_NE(exceptions[1].find("handler 1 broke"), std::string::npos);
+
+    // One handler alone is protected as well.
+    exceptions.clear();
+    VantaHelper::onReload = Action([] { throw InvalidOperationException("only one"); });
+    EXPECT_NO_THROW(VantaHelper::onReload.Invoke());
+    EXPECT_EQ(exceptions.size(), 1u);
+    VantaHelper::onBackButtonPressed.Clear();
+    VantaHelper::onReload.Clear();
+}
+
 TEST_F(VantaHelperTest, ReloadEmptiesTheSchedulerAndIdsKeepRising) {
     int runs = 0;
     Action tick = [&] { ++runs; };

@@ -123,6 +123,65 @@ TEST_F(ScriptHost, LoaderErrorsNameTheConvertedPath) {
     }
 }
 
+TEST_F(ScriptHost, AMissingModuleLogsThePlacesSearchedOnALineOfItsOwn) {
+    VantaLua::AddPackagePath("Game");
+    VantaLua::set_rootPath((m_Dir / "scripts").string());
+    lines.clear();
+    EXPECT_THROW(VantaLua::LoadFile("Launch.Launcher"), FileNotFoundException);
+    ASSERT_EQ(lines.size(), 1u);
+    const std::string root = (m_Dir / "scripts").string();
+    EXPECT_EQ(lines[0], "Warning: Searched for Launch/Launcher.lua:\n\t" + root +
+                            "/Game/Launch/Launcher.lua and built-in resource Game/Launch/Launcher.lua.bytes\n\t" + root +
+                            "/Launch/Launcher.lua and built-in resource Launch/Launcher.lua.bytes");
+}
+
+// A NUL would cut the path and load another file: refused as not found.
+TEST_F(ScriptHost, ModuleNamesWithNulAreNotFound) {
+    VantaLua::set_rootPath((m_Dir / "scripts").string());
+    WriteFile(m_Dir / "scripts" / "Launch", "return 'cut short'");
+    WriteFile(m_Dir / "scripts" / "Launch.lua", "return 'cut short'");
+    try {
+        VantaLua::LoadFile(std::string("Launch\0.x", 9));
+        ADD_FAILURE() << "loaded";
+    } catch (const FileNotFoundException& e) {
+        EXPECT_STREQ(e.what(), "Can't find Launch\\0/x.lua");
+    }
+    VantaLua::Run("Main", nullptr, nullptr, nullptr, nullptr);
+    lua::LuaState* G = VantaLua::G();
+    ASSERT_NE(G, nullptr);
+    G->DoString("OK, ERR = pcall(require, 'Launch\\0.x')", "test");
+    EXPECT_FALSE(G->GetGlobal("OK").As<bool>()) << G->GetGlobal("ERR").As<std::string>();
+    EXPECT_NE(G->GetGlobal("ERR").As<std::string>().find("Can't find Launch\\0/x.lua"), std::string::npos)
+        << G->GetGlobal("ERR").As<std::string>();
+}
+
+// A script error names the module and, on a line of its own, the file it came from.
+TEST_F(ScriptHost, ScriptErrorsNameTheFileThatWasLoaded) {
+    VantaLua::set_rootPath((m_Dir / "scripts").string());
+    WriteFile(m_Dir / "scripts" / "Launch" / "Launcher.lua", "local x = 1\nerror('boom')\n");
+    WriteFile(m_Dir / "scripts" / "Launch" / "Broken.lua", "return = 1\n");
+    VantaLua::Run("Main", nullptr, nullptr, nullptr, nullptr);
+    lua::LuaState* G = VantaLua::G();
+    ASSERT_NE(G, nullptr);
+    const std::string file = (m_Dir / "scripts" / "Launch").string();
+    struct Case {
+        const char* module;
+        std::string expect;
+    };
+    const Case cases[] = {
+        {"Launch.Launcher", "Launch.Launcher:2: boom\n\tin file " + file + "/Launcher.lua\nstack traceback:"},
+        {"Launch.Broken", "Launch.Broken:1: unexpected symbol near '='\n\tin file " + file + "/Broken.lua"},
+    };
+    for (const Case& c : cases) {
+        try {
+            G->Require(c.module);
+            ADD_FAILURE() << c.module << " ran";
+        } catch (const ScriptError& e) {
+            EXPECT_EQ(std::string(e.what()).rfind(c.expect, 0), 0u) << e.what();
+        }
+    }
+}
+
 TEST_F(ScriptHost, LoadBytesReadsTheStoredAssetTableUnderTheAssetsFolder) {
     // The default root lies under assetsPath: files there count only when listed.
     const std::string assets = game::VantaHelper::assetsPath();

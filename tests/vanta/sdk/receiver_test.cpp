@@ -253,8 +253,10 @@ TEST_F(ReceiverTest, AServerWithoutOneOfItsFieldsDropsTheWholeList) {
 
 TEST_F(ReceiverTest, AnErrorInAHandlerIsNotTakenForABadMessage) {
     VantaSDK::onLogout.Add([] { throw InvalidOperationException("handler failed"); });
-    EXPECT_THROW(Send(R"({"op":"Logout"})"), InvalidOperationException);
+    // The event logs its failing handler as an exception; the message was fine.
+    EXPECT_NO_THROW(Send(R"({"op":"Logout"})"));
     EXPECT_EQ(LogCount(LogType::Warning), 0);
+    EXPECT_TRUE(Logged(LogType::Exception, "handler failed"));
     // Delivered by the native side, it is logged as an exception and the next message still arrives.
     int webCloses = 0;
     VantaSDK::onWebClose.Add([&] { ++webCloses; });

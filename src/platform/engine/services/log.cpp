@@ -53,6 +53,23 @@ int Index(LogType t) noexcept {
     return i >= 0 && i < kLogTypeCount ? i : 0;
 }
 
+// A multicast event whose handler threw reports it here and goes on.
+void ReportEventFailure(std::exception_ptr failure) noexcept {
+    try {
+        try {
+            std::rethrow_exception(failure);
+        } catch (const std::exception& e) {
+            Log::Exception(e);
+        } catch (...) {
+            Log::Exception("an event handler threw a non-standard exception");
+        }
+    } catch (...) {
+        // Logging itself failed: nothing else can report it.
+    }
+}
+
+[[maybe_unused]] const bool s_EventSinkInstalled = (SetEventFailureSink(&ReportEventFailure), true);
+
 }  // namespace
 
 const char* LogTypeName(LogType type) noexcept {

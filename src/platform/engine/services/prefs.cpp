@@ -238,6 +238,24 @@ void Prefs::DeleteAll() {
     s.dirty = true;
 }
 
+bool Prefs::ParseText(std::string_view text, std::vector<Entry>& entries, std::string& why) {
+    std::map<std::string, Value, std::less<>> values;
+    entries.clear();
+    if (!Parse(std::string(text), values, why)) return false;
+    for (const auto& [key, v] : values) {
+        if (const int* i = std::get_if<int>(&v)) {
+            entries.push_back({'i', key, std::to_string(*i)});
+        } else if (const float* f = std::get_if<float>(&v)) {
+            char buf[32];
+            auto r = std::to_chars(buf, buf + sizeof buf, *f);
+            entries.push_back({'f', key, std::string(buf, r.ptr)});
+        } else {
+            entries.push_back({'s', key, std::get<std::string>(v)});
+        }
+    }
+    return true;
+}
+
 std::string Prefs::filePath() { return S().loaded ? S().path : CurrentPath(); }
 
 bool Prefs::Save() {

@@ -15,6 +15,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace vanta::engine {
 
@@ -37,6 +38,18 @@ public:
     // The file in use (empty without a persistent folder: the store then lives in
     // memory and Save reports an error).
     static std::string filePath();
+
+    // One entry of a prefs file: type 'i', 'f' or 's', the key and the value's
+    // text, both unescaped.
+    struct Entry {
+        char type;
+        std::string key;
+        std::string value;
+    };
+    // The entries of a prefs file's text, in key order (a later line for a key
+    // replaces an earlier one); false with the reason when the text does not
+    // follow the format. Reads no file and leaves the store alone.
+    static bool ParseText(std::string_view text, std::vector<Entry>& entries, std::string& why);
 
 private:
     friend class Engine;

@@ -216,6 +216,7 @@ const int kAll = 0x7FFFFFFF;
 void BindListInt(lua::LuaState& state) {
     using P = const ListInt::Predicate&;
     using C = const ListInt::Comparison&;
+    using OptC = const std::optional<ListInt::Comparison>&;  // nil: the default order
     lua::Class<ListInt>(state, "ListInt")
         .Ctor<>()
         .Ctor<int>()
@@ -227,7 +228,9 @@ void BindListInt(lua::LuaState& state) {
         .Method("AsReadOnly", &ListInt::AsReadOnly)
         .Method("BinarySearch", [](const ListInt& l, int item) { return l.BinarySearch(item); },
                 [](const ListInt& l, int item, C c) { return l.BinarySearch(item, c); },
-                [](const ListInt& l, int index, int count, int item, C c) { return l.BinarySearch(index, count, item, c); })
+                [](const ListInt& l, int index, int count, int item, OptC c) {
+                    return l.BinarySearch(index, count, item, c.value_or(nullptr));
+                })
         .Method("Clear", &ListInt::Clear)
         .Method("Contains", &ListInt::Contains)
         .Method("Exists", &ListInt::Exists)
@@ -257,7 +260,7 @@ void BindListInt(lua::LuaState& state) {
         .Method("RemoveRange", &ListInt::RemoveRange)
         .Method("Reverse", [](ListInt& l) { l.Reverse(); }, [](ListInt& l, int index, int count) { l.Reverse(index, count); })
         .Method("Sort", [](ListInt& l) { l.Sort(); }, [](ListInt& l, C c) { l.Sort(c); },
-                [](ListInt& l, int index, int count, C c) { l.Sort(index, count, c); })
+                [](ListInt& l, int index, int count, OptC c) { l.Sort(index, count, c.value_or(nullptr)); })
         .Method("ToArray", &ListInt::ToArray)
         .Method("TrimExcess", &ListInt::TrimExcess)
         .Method("TrueForAll", &ListInt::TrueForAll)
@@ -265,19 +268,8 @@ void BindListInt(lua::LuaState& state) {
         .Property("Count", &ListInt::Count)
         .Indexer(&ListInt::Get, &ListInt::Set)
         .Meta("__len", &ListInt::Count)
-        .Meta("__pairs", [](std::shared_ptr<ListInt> l) {
-            std::uint64_t version = l->version();
-            int next = 0;
-            // The generic for passes (state, control); the closure keeps its own position.
-            return std::function<std::tuple<std::optional<int>, int>(const lua::LuaVarArgs&)>(
-                [l, version, next](const lua::LuaVarArgs&) mutable -> std::tuple<std::optional<int>, int> {
-                    if (l->version() != version)
-                        throw InvalidOperationException("Collection was modified; enumeration operation may not execute.");
-                    if (next >= l->Count()) return {std::nullopt, 0};
-                    int i = next++;
-                    return {i, l->Get(i)};
-                });
-        })
+        .Meta("__pairs", &game::ListInt::Iterate)
+        .Meta("__ipairs", &game::ListInt::Iterate)
         .ToString([](const ListInt& l) { return "ListInt (Count = " + std::to_string(l.Count()) + ")"; });
 }
 

@@ -130,8 +130,7 @@ int ListInt::BinarySearch(int index, int count, int item, const Comparison& comp
     while (lo <= hi) {
         int mid = lo + ((hi - lo) >> 1);
         int x = m_Store->items[static_cast<std::size_t>(mid)];
-        int c = comparer ? comparer(x, item) : (x < item ? -1 : x > item ? 1 : 0);
-        if (comparer) CheckUnchanged(v);
+        int c = comparer ? Order(comparer, x, item, v) : (x < item ? -1 : x > item ? 1 : 0);
         if (c == 0) return mid;
         if (c < 0)
             lo = mid + 1;
@@ -139,6 +138,17 @@ int ListInt::BinarySearch(int index, int count, int item, const Comparison& comp
             hi = mid - 1;
     }
     return ~lo;
+}
+
+int ListInt::Order(const Comparison& comparer, int a, int b, std::uint64_t version) const {
+    CompareResult r = comparer(a, b);
+    CheckUnchanged(version);
+    if (!r.isBoolean) return r.order;
+    if (r.before) return -1;
+    // "a before b" is false: b before a makes it greater, neither makes them equal.
+    bool after = comparer(b, a).Before();
+    CheckUnchanged(version);
+    return after ? 1 : 0;
 }
 
 void ListInt::Clear() {
@@ -362,12 +372,24 @@ void ListInt::SortRange(int index, int count, const Comparison* comparison) {
     const std::uint64_t v = version();
     std::vector<int> part(a.begin() + index, a.begin() + index + count);
     MergeSort(part, [&](int x, int y) {
-        int c = (*comparison)(x, y);
+        bool before = (*comparison)(x, y).Before();
         CheckUnchanged(v);
-        return c < 0;
+        return before;
     });
     std::copy(part.begin(), part.end(), a.begin() + index);
     Touch();
+}
+
+ListInt::Iterator ListInt::Iterate(std::shared_ptr<ListInt> l) {
+    std::uint64_t version = l->version();
+    int next = 0;
+    // The generic for passes (state, control); the closure keeps its own position.
+    return [l, version, next](const lua::LuaVarArgs&) mutable -> std::tuple<std::optional<int>, int> {
+        l->CheckUnchanged(version);
+        if (next >= l->Count()) return {std::nullopt, 0};
+        int i = next++;
+        return {i, l->Get(i)};
+    };
 }
 
 void ListInt::TrimExcess() {

@@ -7,18 +7,36 @@
 // InvalidOperationException instead of working on a list that moved under it.
 #pragma once
 
+#include <concepts>
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <optional>
+#include <tuple>
 #include <vector>
 
 #include "platform/core/delegate.h"
+#include "platform/lua/lua_stack.h"
 
 namespace vanta::game {
+
+// What a comparison answers: an integer (negative: a before b, zero: equal,
+// positive: a after b) or, the usual Lua form, a boolean (true: a before b).
+struct CompareResult {
+    CompareResult(int order) noexcept : order(order) {}  // NOLINT: comparisons return int
+    template <std::same_as<bool> B>
+    CompareResult(B before) noexcept : isBoolean(true), before(before) {}  // NOLINT
+
+    bool isBoolean = false;
+    bool before = false;  // the boolean answer
+    int order = 0;        // the integer answer
+    bool Before() const noexcept { return isBoolean ? before : order < 0; }
+};
 
 class ListInt {
 public:
     using Predicate = Delegate<bool(int)>;
-    using Comparison = Delegate<int(int, int)>;
+    using Comparison = Delegate<CompareResult(int, int)>;
     using Action = Delegate<void(int)>;
 
     ListInt();
@@ -77,6 +95,11 @@ public:
     void TrimExcess();
     bool TrueForAll(const Predicate& match) const;
 
+    // pairs and ipairs: (index from 0, value) for every item, ending after the
+    // last one; a change to the list during the loop is an error.
+    using Iterator = std::function<std::tuple<std::optional<int>, int>(const lua::LuaVarArgs&)>;
+    static Iterator Iterate(std::shared_ptr<ListInt> list);
+
     const std::vector<int>& items() const noexcept { return m_Store->items; }
     // Bumped by every change; enumerations compare it.
     std::uint64_t version() const noexcept { return m_Store->version; }
@@ -87,6 +110,8 @@ private:
     void Touch() noexcept { ++m_Store->version; }
     void CheckUnchanged(std::uint64_t version) const;
     void SortRange(int index, int count, const Comparison* comparison);
+    // comparer(a, b) as -1 / 0 / 1; a boolean comparer is asked both ways.
+    int Order(const Comparison& comparer, int a, int b, std::uint64_t version) const;
 
     // Shared with read-only views.
     struct Store {
@@ -99,3 +124,27 @@ private:
 };
 
 }  // namespace vanta::game
+
+namespace vanta::lua {
+
+// A comparison's result from Lua: a boolean, or an integer that fits 32 bits.
+template <>
+struct Stack<game::CompareResult> {
+    static int Score(lua_State* L, int idx) noexcept {
+        if (lua_type(L, idx) == LUA_TBOOLEAN) return kExact;
+        return Stack<int>::Score(L, idx);
+    }
+    static game::CompareResult Get(lua_State* L, int idx) noexcept {
+        if (lua_type(L, idx) == LUA_TBOOLEAN) return game::CompareResult(lua_toboolean(L, idx) != 0);
+        return game::CompareResult(Stack<int>::Get(L, idx));
+    }
+    static void Push(lua_State* L, const game::CompareResult& r) noexcept {
+        if (r.isBoolean)
+            lua_pushboolean(L, r.before ? 1 : 0);
+        else
+            lua_pushinteger(L, r.order);
+    }
+    static std::string Name(lua_State*) { return "integer"; }
+};
+
+}  // namespace vanta::lua
