@@ -2,6 +2,9 @@
 // Vanta.SceneObjectPool and Vanta.SceneHelper, on a package made by vanta-pack.
 #include "../../lua/host_world.h"
 #include "pack.h"
+#include "platform/engine/assets/resources.h"
+#include "platform/engine/assets/asset_hold.h"
+#include "platform/lua/lua_stack.h"
 #include "platform/engine/scene/scene.h"
 #include "platform/engine/objects/scene_object.h"
 
@@ -73,6 +76,86 @@ TEST_F(ScriptAssets, TheScriptSurfaceDrivesTheLoader) {
         for (auto* r : engine::SceneManager::GetSceneAt(i)->GetRootObjects()) doomedLeft |= r->name() == "#GOP#doomed";
     EXPECT_FALSE(doomedLeft) << "Dispose, inherited from Vanta.Disposable, destroyed the container";
     EXPECT_TRUE(Failures().empty()) << Failures().front();
+}
+
+// A template that only a Lua table holds outlives the sweep that a scene unload
+// starts; the script letting go (its __gc) hands it back to the next sweep.
+TEST_F(ScriptAssets, ATemplateCachedInLuaSurvivesSceneUnloads) {
+    Package();
+    WriteFile(root() / "Boot.lua", R"(
+        Vanta.Assets.Initialize(Vanta.Assets.ResourceLocation.Local)
+        CACHE = {login = Vanta.Assets.LoadAsset("UI/Login", SceneObject)}
+        Vanta.SceneHelper.LoadScene("Scenes/Battle", true, function()
+            UNLOADED = Vanta.SceneHelper.UnloadScene("Battle")
+        end)
+        BOOTED = true
+    )");
+    game::VantaLua::set_rootPath(root().string());
+    game::VantaLua::Run("Boot", nullptr, nullptr, nullptr, nullptr);
+    lua::LuaState* G = game::VantaLua::G();
+    for (int i = 0; i < 12; ++i) Frames(1);
+    ASSERT_TRUE(G->GetGlobal("BOOTED").As<bool>()) << (Failures().empty() ? "" : Failures().front());
+    ASSERT_TRUE(G->GetGlobal("UNLOADED").As<bool>()) << (Failures().empty() ? "" : Failures().front());
+    engine::Resources::UnloadUnusedAssetsNow();
+    G->DoString(R"(
+        COPY_OBJ = Object.Instantiate(CACHE.login)
+        COPY = COPY_OBJ and COPY_OBJ.name
+    )", "instantiate");
+    EXPECT_EQ(G->GetGlobal("COPY").As<std::string>(), "Login(Clone)");
+    EXPECT_TRUE(Failures().empty()) << Failures().front();
+
+    // Let go: the next sweep frees the template.
+    engine::ObjRef<engine::SceneObject> login(lua::LuaTableRef(G->GetGlobal("CACHE")).Get<engine::SceneObject*>("login"));
+    ASSERT_TRUE(login);
+    EXPECT_EQ(engine::ObjectHolds::Count(login.get()), 1);
+    // The instance keeps its template too: destroy it first.
+    G->DoString("Object.DestroyImmediate(COPY_OBJ) COPY_OBJ = nil CACHE = nil collectgarbage() collectgarbage()", "release");
+    EXPECT_EQ(engine::ObjectHolds::Count(login.get()), 0);
+    engine::Resources::UnloadUnusedAssetsNow();
+    EXPECT_FALSE(login) << "released templates are swept again";
+}
+
+// Explicit unloads still destroy what a script holds; the script sees a destroyed object.
+TEST_F(ScriptAssets, UnloadAllAssetsDestroysWhatScriptsHold) {
+    Package();
+    WriteFile(root() / "Boot.lua", R"(
+        Vanta.Assets.Initialize(Vanta.Assets.ResourceLocation.Local)
+        CACHE = {login = Vanta.Assets.LoadAsset("UI/Login", SceneObject)}
+        Vanta.Assets.UnloadAllAssets()
+        OK, ERR = pcall(Object.Instantiate, CACHE.login)
+        BOOTED = true
+    )");
+    game::VantaLua::set_rootPath(root().string());
+    game::VantaLua::Run("Boot", nullptr, nullptr, nullptr, nullptr);
+    lua::LuaState* G = game::VantaLua::G();
+    for (int i = 0; i < 3; ++i) Frames(1);
+    ASSERT_TRUE(G->GetGlobal("BOOTED").As<bool>()) << (Failures().empty() ? "" : Failures().front());
+    EXPECT_FALSE(G->GetGlobal("OK").As<bool>());
+    EXPECT_NE(G->GetGlobal("ERR").As<std::string>().find("destroyed"), std::string::npos)
+        << G->GetGlobal("ERR").As<std::string>();
+}
+
+// A built-in path the engine refuses ends the request: null, one error, one callback.
+TEST_F(ScriptAssets, ARefusedBuiltinPathGivesNullOnce) {
+    WriteFile(root() / "Boot.lua", R"(
+        CALLS = 0
+        SYNC_NIL = Vanta.Assets.LoadAsset("/etc/passwd", "TextAsset") == nil
+        Vanta.Assets.LoadAssetAsync("/etc/passwd", "TextAsset", function(o)
+            CALLS = CALLS + 1
+            ASYNC_NIL = o == nil
+        end)
+        BOOTED = true
+    )");
+    game::VantaLua::set_rootPath(root().string());
+    game::VantaLua::Run("Boot", nullptr, nullptr, nullptr, nullptr);
+    lua::LuaState* G = game::VantaLua::G();
+    for (int i = 0; i < 30; ++i) Frames(1);
+    ASSERT_TRUE(G->GetGlobal("BOOTED").As<bool>()) << (Failures().empty() ? "" : Failures().front());
+    EXPECT_TRUE(G->GetGlobal("SYNC_NIL").As<bool>());
+    EXPECT_EQ(G->GetGlobal("CALLS").As<int>(), 1);
+    EXPECT_TRUE(G->GetGlobal("ASYNC_NIL").As<bool>());
+    ASSERT_EQ(Failures().size(), 2u) << "one error for each load";
+    for (const std::string& f : Failures()) EXPECT_NE(f.find("/etc/passwd"), std::string::npos) << f;
 }
 
 }  // namespace
