@@ -16,6 +16,7 @@
 #include "platform/engine/assets/audio_clip.h"
 #include "platform/engine/assets/bundle_codecs.h"
 #include "platform/engine/assets/bundle_format.h"
+#include "platform/engine/assets/byte_io.h"
 #include "platform/engine/assets/object_tree.h"
 #include "platform/engine/assets/texture2d.h"
 #include "vanta/assets/list/asset_list.h"
@@ -132,7 +133,7 @@ struct Json {
 
 // ---- the manifest ----
 
-enum class Kind { Template, Scene, Material, Mesh, Shader, Texture, Font, Audio, Text };
+enum class Kind { Template, Scene, Material, Mesh, Shader, Texture, Font, Audio, Localizable, Text };
 
 struct FileSpec {
     std::string path;   // source-relative, as the manifest names it
@@ -172,7 +173,8 @@ Kind KindOf(const std::string& path, const std::string& forced, const std::strin
         static const std::map<std::string, Kind> byType = {
             {"SceneObject", Kind::Template}, {"SceneAsset", Kind::Scene}, {"Material", Kind::Material},
             {"Mesh", Kind::Mesh},           {"Shader", Kind::Shader},    {"Texture2D", Kind::Texture},
-            {"Font", Kind::Font},           {"AudioClip", Kind::Audio},  {"TextAsset", Kind::Text}};
+            {"Font", Kind::Font},           {"AudioClip", Kind::Audio},  {"Localizable", Kind::Localizable},
+            {"TextAsset", Kind::Text}};
         auto it = byType.find(forced);
         if (it == byType.end()) throw PackError(where + ": unknown type \"" + forced + "\" for '" + path + "'.");
         return it->second;
@@ -186,6 +188,7 @@ Kind KindOf(const std::string& path, const std::string& forced, const std::strin
     if (EndsWith(p, ".png")) return Kind::Texture;
     if (EndsWith(p, ".ttf") || EndsWith(p, ".otf")) return Kind::Font;
     if (EndsWith(p, ".wav") || EndsWith(p, ".ogg") || EndsWith(p, ".mp3")) return Kind::Audio;
+    if (EndsWith(p, ".lang.asset")) return Kind::Localizable;
     return Kind::Text;
 }
 
@@ -206,6 +209,7 @@ const char* PrimaryType(Kind k) {
         case Kind::Texture: return "Sprite";
         case Kind::Font: return "Font";
         case Kind::Audio: return "AudioClip";
+        case Kind::Localizable: return "Localizable";
         case Kind::Text: return "TextAsset";
     }
     return "Object";
@@ -481,6 +485,7 @@ private:
                 break;
             }
             case Kind::Audio: AddAudio(w, f); break;
+            case Kind::Localizable: w.Add(f.entry, "Localizable", LocalizableOf(f)); break;
             case Kind::Shader: w.Add(f.entry, "Shader", Encode(ShaderDesc{ShaderName(f)})); break;
             case Kind::Material: w.Add(f.entry, "Material", Encode(MaterialOf(f))); break;
             case Kind::Mesh: w.Add(f.entry, "Mesh", Encode(MeshOf(f))); break;
@@ -503,6 +508,29 @@ private:
                 break;
             }
         }
+    }
+
+    // {"strings": [{"key": k, "value": v}, ...]} -> u32 n × (string key, string value).
+    Bytes LocalizableOf(const FileSpec& f) const {
+        JsonValue v = ReadJson(f);
+        if (!v.IsObject()) throw PackError(f.path + ": a language asset is an object with \"strings\".");
+        Json j{v, f.path};
+        const JsonValue& list = v["strings"];
+        if (!list.IsArray()) j.Fail("\"strings\" must be a list of {\"key\", \"value\"} objects");
+        engine::ByteWriter w;
+        w.U32(static_cast<std::uint32_t>(list.size()));
+        for (std::size_t i = 0; i < list.size(); ++i) {
+            const JsonValue& kv = list[i];
+            const std::string where = f.path + ": string " + std::to_string(i + 1);
+            if (!kv.IsObject()) throw PackError(where + " must be an object with \"key\" and \"value\".");
+            const JsonValue* key = kv.Find("key");
+            const JsonValue* value = kv.Find("value");
+            if (!key || !key->IsString() || !value || !value->IsString())
+                throw PackError(where + ": \"key\" and \"value\" must be strings.");
+            w.Str(key->AsString());
+            w.Str(value->AsString());
+        }
+        return w.Take();
     }
 
     void AddTexture(engine::BundleWriter& w, const FileSpec& f) {

@@ -158,5 +158,45 @@ TEST_F(ScriptAssets, ARefusedBuiltinPathGivesNullOnce) {
     for (const std::string& f : Failures()) EXPECT_NE(f.find("/etc/passwd"), std::string::npos) << f;
 }
 
+// Language assets end to end: vanta-pack stores ".lang.asset" files as
+// Localizable, the loader finds them by that type and Locale.Load reads them.
+TEST_F(ScriptAssets, LanguageAssetsArePackedAndLoadedAsLocalizable) {
+    fs::path src = m_Dir / "src";
+    WriteFile(src / "VantaAssets/Lang/en.lang.asset",
+              R"({"strings": [{"key": "hi", "value": "Hello"}, {"key": "bye", "value": "Bye"}, {"key": "hi", "value": "Hi"}]})");
+    WriteFile(src / "VantaAssets/Lang/en.txt", "bye=See you");
+    WriteFile(m_Dir / "manifest.json", R"({"roots": ["VantaAssets/"], "bundles": [
+        {"name": "lang.awb", "files": ["VantaAssets/Lang/en.lang.asset", "VantaAssets/Lang/en.txt"]}]})");
+    pack::Options o;
+    o.source = src.string();
+    o.manifest = (m_Dir / "manifest.json").string();
+    o.out = (m_Dir / "package" / "StaticAssets").string();
+    pack::Pack(o);
+    WriteFile(root() / "Boot.lua", R"(
+        Vanta.Assets.Initialize(Vanta.Assets.ResourceLocation.Local)
+        local asset = Vanta.Assets.LoadAsset("Lang/en.lang.asset", "Localizable")
+        FOUND = asset ~= nil and asset.name
+        NOT_TEXT = Vanta.Assets.LoadAsset("Lang/en.lang.asset", "TextAsset") == nil
+        Vanta.Locale.Load("en", {"Lang/en.lang.asset"})
+        Vanta.Locale.language = "en"
+        HI = Vanta.Locale.GetText("hi")
+        BYE = Vanta.Locale.GetText("bye")
+        Vanta.Locale.Load("en", {"Lang/en.lang.asset", "Lang/en.txt"})
+        BYE_TEXT = Vanta.Locale.GetText("bye")
+        BOOTED = true
+    )");
+    game::VantaLua::set_rootPath(root().string());
+    game::VantaLua::Run("Boot", nullptr, nullptr, nullptr, nullptr);
+    lua::LuaState* G = game::VantaLua::G();
+    for (int i = 0; i < 3; ++i) Frames(1);
+    ASSERT_TRUE(G->GetGlobal("BOOTED").As<bool>()) << (Failures().empty() ? "" : Failures().front());
+    EXPECT_EQ(G->GetGlobal("FOUND").As<std::string>(), "en.lang");
+    EXPECT_TRUE(G->GetGlobal("NOT_TEXT").As<bool>()) << "stored as Localizable, not as text";
+    EXPECT_EQ(G->GetGlobal("HI").As<std::string>(), "Hi") << "a later entry wins";
+    EXPECT_EQ(G->GetGlobal("BYE").As<std::string>(), "Bye");
+    EXPECT_EQ(G->GetGlobal("BYE_TEXT").As<std::string>(), "See you") << "the later file wins";
+    EXPECT_TRUE(Failures().empty()) << Failures().front();
+}
+
 }  // namespace
 }  // namespace vanta::test
