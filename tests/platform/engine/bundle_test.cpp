@@ -471,6 +471,19 @@ TEST(BundleChecksum, Crc32cKnownAnswers) {
     }
 }
 
+// Large buffers take the three-stream path: it must agree with the table-driven
+// form at and around its block sizes.
+TEST(BundleChecksum, Crc32cAgreesAcrossBlockSizes) {
+    std::vector<std::uint8_t> data(3 * 8192 * 3 + 13);
+    std::uint32_t x = 12345;
+    for (auto& b : data) b = static_cast<std::uint8_t>((x = x * 1103515245u + 12345u) >> 16);
+    for (std::size_t n : {std::size_t{3 * 8192 - 1}, std::size_t{3 * 8192}, std::size_t{3 * 8192 + 7},
+                          std::size_t{6 * 8192}, std::size_t{9 * 8192 + 5}, data.size()}) {
+        std::span<const std::uint8_t> bytes(data.data(), n);
+        EXPECT_EQ(Crc32c(bytes), Crc32cPortable(bytes)) << n;
+    }
+}
+
 TEST_F(Bundles, WriterRefusesAmbiguousEntries) {
     BundleWriter w("w.awb");
     w.Add("a", "TextAsset", {});

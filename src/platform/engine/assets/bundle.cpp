@@ -113,7 +113,7 @@ AssetBundle* AssetBundle::LoadFromFile(const std::string& path) {
     }
     std::uintmax_t size = std::filesystem::file_size(path, ec);
     std::ifstream in(path, std::ios::binary);
-    std::vector<std::uint8_t> bytes;
+    UninitVector<std::uint8_t> bytes;
     if (!ec && in) {
         bytes.resize(static_cast<std::size_t>(size));
         in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(size));
@@ -124,14 +124,15 @@ AssetBundle* AssetBundle::LoadFromFile(const std::string& path) {
         Log::Error("Unable to read archive file: " + path);
         return nullptr;
     }
-    return Open(std::move(bytes), path);
+    return Open(std::move(bytes), {}, path);
 }
 
 AssetBundle* AssetBundle::LoadFromMemory(std::vector<std::uint8_t> bytes, const std::string& source) {
-    return Open(std::move(bytes), source);
+    return Open({}, std::move(bytes), source);
 }
 
-AssetBundle* AssetBundle::Open(std::vector<std::uint8_t> bytes, const std::string& path) {
+AssetBundle* AssetBundle::Open(UninitVector<std::uint8_t> read, std::vector<std::uint8_t> memory, const std::string& path) {
+    std::span<const std::uint8_t> bytes = read.empty() ? std::span<const std::uint8_t>(memory) : std::span<const std::uint8_t>(read);
     BundleTable table;
     try {
         table = ReadBundleTable(bytes, path);
@@ -146,7 +147,9 @@ AssetBundle* AssetBundle::Open(std::vector<std::uint8_t> bytes, const std::strin
     std::unique_ptr<AssetBundle> b(new AssetBundle());
     b->set_name(table.name);
     b->m_Path = path;
-    b->m_File = std::move(bytes);
+    b->m_Read = std::move(read);
+    b->m_Memory = std::move(memory);
+    b->m_File = b->m_Read.empty() ? std::span<const std::uint8_t>(b->m_Memory) : std::span<const std::uint8_t>(b->m_Read);
     b->m_Table = std::move(table);
     b->m_Loaded.resize(b->m_Table.entries.size());
     b->m_Decoding.assign(b->m_Table.entries.size(), 0);
@@ -344,8 +347,9 @@ void AssetBundle::Unload(bool unloadAllLoadedObjects) {
     if (it == list.end()) return;
     std::unique_ptr<AssetBundle> owned = std::move(*it);
     list.erase(it);
-    owned->m_File.clear();
-    owned->m_File.shrink_to_fit();
+    owned->m_File = {};
+    owned->m_Read = {};
+    owned->m_Memory = {};
     internal::Bury(std::move(owned));
     internal::CollectGraveyard();
 }

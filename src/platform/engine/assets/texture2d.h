@@ -2,8 +2,6 @@
 #pragma once
 
 #include <cstdint>
-#include <memory>
-#include <new>
 #include <utility>
 #include <span>
 #include <string>
@@ -11,29 +9,12 @@
 
 #include "platform/core/math.h"
 #include "platform/engine/assets/asset.h"
+#include "platform/engine/assets/uninit_allocator.h"
 
 namespace vanta::engine {
 
-// Pixel storage that leaves new elements uninitialised: decoding writes every
-// pixel, so zeroing them first would only cost time. Color32 is trivially
-// copyable and destructible, so the bytes are its objects.
-template <class T>
-struct UninitAllocator : std::allocator<T> {
-    template <class U>
-    struct rebind {
-        using other = UninitAllocator<U>;
-    };
-    UninitAllocator() noexcept = default;
-    template <class U>
-    UninitAllocator(const UninitAllocator<U>&) noexcept {}
-    template <class U>
-    void construct(U*) noexcept {}
-    template <class U, class... A>
-    void construct(U* p, A&&... a) {
-        ::new (static_cast<void*>(p)) U(std::forward<A>(a)...);
-    }
-};
-using PixelBuffer = std::vector<Color32, UninitAllocator<Color32>>;
+// Pixels: decoding writes every one, so they are not zeroed first.
+using PixelBuffer = UninitVector<Color32>;
 
 enum class FilterMode : std::uint8_t { Point, Bilinear, Trilinear };
 enum class TextureWrapMode : std::uint8_t { Repeat, Clamp, Mirror };
