@@ -42,6 +42,7 @@ protected:
         Assets::ResetForTests();
         game::VantaHelper::ResetForTests();
         engine::Engine::ResetForTests();
+        engine::Log::Reset();  // no handler of another test stays behind
         engine::Log::set_consoleEnabled(false);
         engine::Application::set_persistentDataPath((m_Root / "persistent").string());
         engine::Application::set_packagePath((m_Root / "package").string());
@@ -197,8 +198,10 @@ TEST_F(AssetsTest, PathsThatLeaveTheResourcesFolderAreRefused) {
         // The loader gives null and says why; the engine call itself refuses.
         errors.clear();
         EXPECT_EQ(Assets::LoadAsset<TextAsset>(p), nullptr) << p;
-        ASSERT_EQ(errors.size(), 1u) << p;
-        EXPECT_NE(errors[0].find("must be relative"), std::string::npos) << errors[0];
+        EXPECT_EQ(errors.size(), 1u) << p;
+        if (!errors.empty()) {
+            EXPECT_NE(errors[0].find("must be relative"), std::string::npos) << errors[0];
+        }
         EXPECT_THROW(engine::Resources::Load<TextAsset>(Assets::BuiltinResourcePath(p)), ArgumentException) << p;
     }
     engine::Log::RemoveHandler(keep);
