@@ -2,6 +2,7 @@
 #include "platform/engine/assets/audio_clip.h"
 #include "platform/engine/assets/mesh.h"
 #include "platform/engine/objects/object_type.h"
+#include "platform/engine/assets/resources.h"
 #include "platform/engine/assets/sprite.h"
 #include "platform/engine/objects/graphic.h"
 
@@ -78,6 +79,27 @@ TEST_F(AssetTypes, PngSizesAreCheckedBeforeAllocating) {
     Texture2D::set_maxPixelCount(4);
     EXPECT_EQ(DecodePNG(small).pixels.size(), 4u);
     Texture2D::set_maxPixelCount(before);
+}
+
+// A load request whose loader refuses the path ends with no asset and one error;
+// it is not stepped (and refused) again every frame.
+TEST_F(AssetTypes, AnAsyncResourceLoadThatThrowsEndsOnce) {
+    int calls = 0;
+    Resources::SetLoader(Resources::Loader([&](std::string_view) -> Object* {
+        ++calls;
+        throw ArgumentException("The resource path \"/etc/x\" must be relative.", "path");
+    }));
+    auto req = Resources::LoadAsync<Texture>("/etc/x");
+    int completed = 0;
+    req->AddCompleted([&](AsyncOperation&) { ++completed; });
+    for (int i = 0; i < 10; ++i) Engine::Step(0.02f);
+    Resources::SetLoader(Resources::Loader());
+    EXPECT_TRUE(req->isDone());
+    EXPECT_EQ(req->asset(), nullptr);
+    EXPECT_EQ(completed, 1);
+    EXPECT_EQ(calls, 1);
+    EXPECT_EQ(CountLogs(LogType::Error), 1);
+    EXPECT_EQ(CountLogs(LogType::Exception), 0);
 }
 
 TEST_F(AssetTypes, SpriteGeometry) {
