@@ -254,11 +254,22 @@ Object* AssetBundle::LoadEntry(std::size_t index) {
     ObjRef<AssetBundle> self(this);
     Object* made = nullptr;
     try {
-        auto body = BundleBody(m_File, m_Table, e, m_Path);
+        // The checksum is taken while decoding (large blobs are checked as they are
+        // copied out) and compared before the object is handed out; damage found
+        // only then discards what was made.
+        auto body = BundleBodyUnchecked(m_File, m_Table, e, m_Path);
         ByteReader reader(body, what);
+        reader.TrackChecksum();
         DecodeContext ctx{*this, e, reader, what};
-        made = decoder(ctx);
-        reader.ExpectEnd();
+        try {
+            made = decoder(ctx);
+            reader.ExpectEnd();
+        } catch (const std::exception&) {
+            // Damage is reported as damage, whatever the decoder made of it.
+            if (reader.Checksum() != e.crc) ThrowBodyChecksumMismatch(e, m_Path);
+            throw;
+        }
+        if (reader.Checksum() != e.crc) ThrowBodyChecksumMismatch(e, m_Path);
     } catch (const std::exception& ex) {
         if (made) Engine::DestroyImmediate(made);
         Log::Error(ex.what());

@@ -135,6 +135,13 @@ std::uint32_t Crc32c(std::span<const std::uint8_t> data) noexcept {
     return ~Crc32cSoftware(crc, data.data(), data.size());
 }
 
+std::uint32_t Crc32cUpdate(std::uint32_t state, std::span<const std::uint8_t> data) noexcept {
+#if defined(__x86_64__)
+    if (HasCrcInstruction()) return Crc32cHardware(state, data.data(), data.size());
+#endif
+    return Crc32cSoftware(state, data.data(), data.size());
+}
+
 std::uint32_t Crc32cPortable(std::span<const std::uint8_t> data) noexcept {
     return ~Crc32cSoftware(0xFFFFFFFFu, data.data(), data.size());
 }
@@ -209,13 +216,22 @@ BundleTable ReadBundleTable(std::span<const std::uint8_t> file, const std::strin
     return t;
 }
 
-std::span<const std::uint8_t> BundleBody(std::span<const std::uint8_t> file, const BundleTable& table,
-                                         const BundleEntry& entry, const std::string& fileName) {
+std::span<const std::uint8_t> BundleBodyUnchecked(std::span<const std::uint8_t> file, const BundleTable& table,
+                                                  const BundleEntry& entry, const std::string& fileName) {
     if (table.dataOffset > file.size() || table.dataSize > file.size() - table.dataOffset ||
         entry.offset > table.dataSize || entry.size > table.dataSize - entry.offset)
         Bad(fileName, "places object '" + entry.name + "' outside the file");
-    auto body = file.subspan(static_cast<std::size_t>(table.dataOffset + entry.offset), static_cast<std::size_t>(entry.size));
-    if (Crc32c(body) != entry.crc) Bad(fileName, "has a damaged object '" + entry.name + "' (checksum mismatch)");
+    return file.subspan(static_cast<std::size_t>(table.dataOffset + entry.offset), static_cast<std::size_t>(entry.size));
+}
+
+void ThrowBodyChecksumMismatch(const BundleEntry& entry, const std::string& fileName) {
+    Bad(fileName, "has a damaged object '" + entry.name + "' (checksum mismatch)");
+}
+
+std::span<const std::uint8_t> BundleBody(std::span<const std::uint8_t> file, const BundleTable& table,
+                                         const BundleEntry& entry, const std::string& fileName) {
+    auto body = BundleBodyUnchecked(file, table, entry, fileName);
+    if (Crc32c(body) != entry.crc) ThrowBodyChecksumMismatch(entry, fileName);
     return body;
 }
 
