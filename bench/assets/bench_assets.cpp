@@ -2,6 +2,7 @@
 //   BM_CachedLoadAsset      a LoadAsset that the cache answers (ns per call)
 //   BM_LoadBundleObjects    open a 10 MB bundle, decode every object, unload it
 //   BM_ReadFileRaw          read the same file's bytes, nothing else
+//   BM_Crc32c               the body checksum alone, hardware and table-driven
 // The load benchmark also reports x_raw: its time over the raw read's.
 #include <benchmark/benchmark.h>
 
@@ -18,6 +19,7 @@
 #include "platform/engine/assets/bundle.h"
 #include "platform/engine/assets/bundle_codecs.h"
 #include "platform/engine/assets/bundle_format.h"
+#include "platform/engine/assets/byte_io.h"
 #include "platform/engine/objects/engine.h"
 #include "platform/engine/services/log.h"
 #include "platform/engine/objects/scene_object.h"
@@ -107,6 +109,19 @@ void BM_LoadBundleObjects(benchmark::State& state) {
     state.counters["x_raw"] = total / static_cast<double>(state.iterations()) / raw;
 }
 
+// The checksum alone over 10 MB: the processor's instruction (three streams)
+// against the table-driven slice-by-8 fallback.
+void BM_Crc32c(benchmark::State& state) {
+    std::vector<std::uint8_t> data(10 << 20);
+    std::mt19937 rng(3);
+    for (auto& b : data) b = static_cast<std::uint8_t>(rng());
+    const bool portable = state.range(0) != 0;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(portable ? engine::Crc32cPortable(data) : engine::Crc32c(data));
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(data.size()));
+    state.SetLabel(portable ? "slice-by-8" : "hardware");
+}
+
 void BM_CachedLoadAsset(benchmark::State& state) {
     engine::Log::set_consoleEnabled(false);
     fs::path root = TempDir() / "game";
@@ -131,6 +146,7 @@ void BM_CachedLoadAsset(benchmark::State& state) {
 BENCHMARK(BM_CachedLoadAsset);
 BENCHMARK(BM_LoadBundleObjects)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadFileRaw)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Crc32c)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);

@@ -16,10 +16,13 @@
 #include "platform/engine/assets/audio_clip.h"
 #include "platform/engine/assets/bundle_codecs.h"
 #include "platform/engine/assets/bundle_format.h"
+#include "platform/engine/assets/byte_io.h"
 #include "platform/engine/assets/object_tree.h"
 #include "platform/engine/assets/texture2d.h"
+#include "component_schema.h"
+#include "pack_manifest.h"
+#include "strict_json.h"
 #include "vanta/assets/list/asset_list.h"
-#include "vanta/data/json.h"
 
 namespace vanta::pack {
 
@@ -27,265 +30,9 @@ namespace fs = std::filesystem;
 using engine::StoredRef;
 using engine::StoredTree;
 using engine::StoredValue;
-using Bytes = std::vector<std::uint8_t>;
+using namespace detail;
 
 namespace {
-
-constexpr const char* kIndexName = "VantaAssetIndex.awb";
-constexpr const char* kPackagedList = "PxPkgAssets.dat";
-constexpr const char* kHotUpdateList = "VantaHotUpdate.list";
-
-bool EndsWith(std::string_view s, std::string_view suffix) {
-    return s.size() >= suffix.size() && s.compare(s.size() - suffix.size(), suffix.size(), suffix) == 0;
-}
-
-std::string Lower(std::string_view s) {
-    std::string out(s);
-    for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return out;
-}
-
-std::string Stem(std::string_view path) {
-    auto slash = path.find_last_of('/');
-    std::string_view file = slash == std::string_view::npos ? path : path.substr(slash + 1);
-    auto dot = file.rfind('.');
-    return std::string(dot == std::string_view::npos || dot == 0 ? file : file.substr(0, dot));
-}
-
-Bytes ReadFile(const fs::path& p, const std::string& shown) {
-    std::error_code ec;
-    if (!fs::is_regular_file(p, ec)) throw PackError(shown + ": the file does not exist.");
-    std::ifstream in(p, std::ios::binary);
-    Bytes b((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (!in && !in.eof()) throw PackError(shown + ": the file cannot be read.");
-    return b;
-}
-
-JsonValue ParseJson(const Bytes& bytes, const std::string& shown) {
-    std::string syntax;
-    std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-    if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
-    JsonValue v;
-    try {
-        v = JSON::Parse(text, &syntax);
-    } catch (const std::exception& e) {
-        throw PackError(shown + ": " + e.what());
-    }
-    if (!syntax.empty()) throw PackError(shown + ": JSON syntax error: " + syntax);
-    return v;
-}
-
-// ---- JSON helpers ----
-
-// The items of an array; none for anything else (checked by the caller).
-std::span<const JsonValue> Items(const JsonValue& v) { return v.IsArray() ? v.items() : std::span<const JsonValue>(); }
-
-struct Json {
-    const JsonValue& v;
-    const std::string& where;
-
-    [[noreturn]] void Fail(const std::string& why) const { throw PackError(where + ": " + why); }
-    std::string Str(std::string_view key, std::string def = {}) const {
-        const JsonValue* m = v.Find(key);
-        if (!m || m->IsNull()) return def;
-        if (!m->IsString()) Fail("\"" + std::string(key) + "\" must be a string");
-        return std::string(m->AsString());
-    }
-    bool Bool(std::string_view key, bool def) const {
-        const JsonValue* m = v.Find(key);
-        if (!m || m->IsNull()) return def;
-        if (!m->IsBoolean()) Fail("\"" + std::string(key) + "\" must be true or false");
-        return m->AsBoolean();
-    }
-    double Num(std::string_view key, double def) const {
-        const JsonValue* m = v.Find(key);
-        if (!m || m->IsNull()) return def;
-        if (!m->IsNumber()) Fail("\"" + std::string(key) + "\" must be a number");
-        return m->AsDouble();
-    }
-    std::vector<float> Floats(std::string_view key, std::size_t n, std::vector<float> def) const {
-        const JsonValue* m = v.Find(key);
-        if (!m || m->IsNull()) return def;
-        return FloatsOf(*m, n, "\"" + std::string(key) + "\"");
-    }
-    std::vector<float> FloatsOf(const JsonValue& a, std::size_t n, const std::string& what) const {
-        if (!a.IsArray() || (n && a.size() != n)) Fail(what + " must be a list of " + std::to_string(n) + " numbers");
-        std::vector<float> out;
-        for (const JsonValue& x : a.items()) {
-            if (!x.IsNumber()) Fail(what + " must hold numbers only");
-            out.push_back(static_cast<float>(x.AsDouble()));
-        }
-        return out;
-    }
-    std::vector<std::string> Strings(std::string_view key) const {
-        std::vector<std::string> out;
-        const JsonValue* m = v.Find(key);
-        if (!m || m->IsNull()) return out;
-        if (!m->IsArray()) Fail("\"" + std::string(key) + "\" must be a list of strings");
-        for (const JsonValue& x : m->items()) {
-            if (!x.IsString()) Fail("\"" + std::string(key) + "\" must be a list of strings");
-            out.emplace_back(x.AsString());
-        }
-        return out;
-    }
-};
-
-// ---- the manifest ----
-
-enum class Kind { Template, Scene, Material, Mesh, Shader, Texture, Font, Audio, Text };
-
-struct FileSpec {
-    std::string path;   // source-relative, as the manifest names it
-    JsonValue options;  // the entry's object form (or null)
-    Kind kind = Kind::Text;
-    std::string entry;  // the object name inside the bundle
-    std::string primaryType;
-};
-
-struct BundleSpec {
-    std::string name;
-    std::vector<FileSpec> files;
-    std::vector<std::string> depends;
-    bool copy = false;
-};
-
-struct LooseSpec {
-    std::string path;
-    bool copy = false;
-};
-
-struct ManifestSpec {
-    std::vector<std::string> roots;
-    std::vector<BundleSpec> bundles;
-    std::vector<LooseSpec> loose;
-    bool indexCopy = false;
-};
-
-void CheckListName(const std::string& name, const std::string& where) {
-    if (!IsContainedAssetPath(name)) throw PackError(where + ": '" + name + "' must be a relative path inside the package.");
-    if (name.find_first_of(",\n\r\t") != std::string::npos)
-        throw PackError(where + ": '" + name + "' must not contain commas, tabs or line breaks.");
-}
-
-Kind KindOf(const std::string& path, const std::string& forced, const std::string& where) {
-    if (!forced.empty()) {
-        static const std::map<std::string, Kind> byType = {
-            {"SceneObject", Kind::Template}, {"SceneAsset", Kind::Scene}, {"Material", Kind::Material},
-            {"Mesh", Kind::Mesh},           {"Shader", Kind::Shader},    {"Texture2D", Kind::Texture},
-            {"Font", Kind::Font},           {"AudioClip", Kind::Audio},  {"TextAsset", Kind::Text}};
-        auto it = byType.find(forced);
-        if (it == byType.end()) throw PackError(where + ": unknown type \"" + forced + "\" for '" + path + "'.");
-        return it->second;
-    }
-    std::string p = Lower(path);
-    if (EndsWith(p, ".template.json")) return Kind::Template;
-    if (EndsWith(p, ".kiln.json")) return Kind::Scene;
-    if (EndsWith(p, ".mat.json")) return Kind::Material;
-    if (EndsWith(p, ".mesh.json")) return Kind::Mesh;
-    if (EndsWith(p, ".shader.json") || EndsWith(p, ".shader")) return Kind::Shader;
-    if (EndsWith(p, ".png")) return Kind::Texture;
-    if (EndsWith(p, ".ttf") || EndsWith(p, ".otf")) return Kind::Font;
-    if (EndsWith(p, ".wav") || EndsWith(p, ".ogg") || EndsWith(p, ".mp3")) return Kind::Audio;
-    return Kind::Text;
-}
-
-// The compiled object's name: JSON sources lose their ".json".
-std::string EntryName(const std::string& path, Kind kind) {
-    bool json = kind == Kind::Template || kind == Kind::Scene || kind == Kind::Material || kind == Kind::Mesh ||
-                (kind == Kind::Shader && EndsWith(Lower(path), ".json"));
-    return json && EndsWith(Lower(path), ".json") ? path.substr(0, path.size() - 5) : path;
-}
-
-const char* PrimaryType(Kind k) {
-    switch (k) {
-        case Kind::Template: return "SceneObject";
-        case Kind::Scene: return "SceneAsset";
-        case Kind::Material: return "Material";
-        case Kind::Mesh: return "Mesh";
-        case Kind::Shader: return "Shader";
-        case Kind::Texture: return "Sprite";
-        case Kind::Font: return "Font";
-        case Kind::Audio: return "AudioClip";
-        case Kind::Text: return "TextAsset";
-    }
-    return "Object";
-}
-
-ManifestSpec ReadManifest(const JsonValue& root, const std::string& where, std::vector<std::string>& warnings) {
-    if (!root.IsObject()) throw PackError(where + ": the manifest must be a JSON object.");
-    Json j{root, where};
-    ManifestSpec m;
-    m.roots = j.Strings("roots");
-    for (auto& r : m.roots)
-        if (r.empty() || r.front() == '/' || r.back() != '/' || !IsContainedAssetPath(r.substr(0, r.size() - 1)))
-            throw PackError(where + ": root '" + r + "' must be a relative folder ending with '/'.");
-    for (const auto& mem : root.members())
-        if (mem.name() != "roots" && mem.name() != "bundles" && mem.name() != "loose" && mem.name() != "index")
-            warnings.push_back(where + ": unknown key \"" + std::string(mem.name()) + "\" ignored.");
-    const JsonValue& bundles = root["bundles"];
-    if (!bundles.IsArray()) throw PackError(where + ": \"bundles\" must be a list.");
-    std::set<std::string> names, files;
-    for (std::size_t i = 0; i < bundles.size(); ++i) {
-        const std::string bw = where + ": bundle " + std::to_string(i + 1);
-        const JsonValue& b = bundles[i];
-        if (!b.IsObject()) throw PackError(bw + " must be an object.");
-        Json bj{b, bw};
-        BundleSpec spec;
-        spec.name = bj.Str("name");
-        if (spec.name.empty()) throw PackError(bw + " has no \"name\".");
-        CheckListName(spec.name, bw);
-        if (spec.name == kIndexName || spec.name == kPackagedList)
-            throw PackError(bw + ": the name '" + spec.name + "' belongs to the index.");
-        if (!names.insert(spec.name).second) throw PackError(bw + ": the bundle '" + spec.name + "' is listed twice.");
-        spec.depends = bj.Strings("depends");
-        spec.copy = bj.Bool("copy", false);
-        const JsonValue& fl = b["files"];
-        if (!fl.IsArray()) throw PackError(bw + " ('" + spec.name + "'): \"files\" must be a list.");
-        for (const JsonValue& f : fl.items()) {
-            FileSpec fs;
-            if (f.IsString()) {
-                fs.path = std::string(f.AsString());
-            } else if (f.IsObject()) {
-                fs.path = Json{f, bw}.Str("path");
-                fs.options = f;
-            } else {
-                throw PackError(bw + " ('" + spec.name + "'): a file is a path or an object with \"path\".");
-            }
-            if (!IsContainedAssetPath(fs.path))
-                throw PackError(bw + ": '" + fs.path + "' must be a relative path inside the source folder.");
-            if (!files.insert(fs.path).second) throw PackError(bw + ": '" + fs.path + "' is in more than one bundle.");
-            std::string forced = fs.options.IsObject() ? Json{fs.options, bw}.Str("type") : std::string();
-            fs.kind = KindOf(fs.path, forced, bw);
-            fs.entry = EntryName(fs.path, fs.kind);
-            fs.primaryType = PrimaryType(fs.kind);
-            spec.files.push_back(std::move(fs));
-        }
-        m.bundles.push_back(std::move(spec));
-    }
-    for (const auto& b : m.bundles)
-        for (const auto& d : b.depends)
-            if (!names.count(d)) throw PackError(where + ": bundle '" + b.name + "' depends on '" + d + "', which is not listed.");
-    const JsonValue& loose = root["loose"];
-    if (!loose.IsNull() && !loose.IsArray()) throw PackError(where + ": \"loose\" must be a list.");
-    for (const JsonValue& l : Items(loose)) {
-        LooseSpec ls;
-        if (l.IsString()) {
-            ls.path = std::string(l.AsString());
-        } else if (l.IsObject()) {
-            Json lj{l, where};
-            ls.path = lj.Str("path");
-            ls.copy = lj.Bool("copy", false);
-        } else {
-            throw PackError(where + ": a loose file is a path or an object with \"path\".");
-        }
-        CheckListName(ls.path, where + ": loose file");
-        if (names.count(ls.path) || ls.path == kIndexName || ls.path == kPackagedList)
-            throw PackError(where + ": the loose file '" + ls.path + "' has the name of a bundle or of the index.");
-        m.loose.push_back(std::move(ls));
-    }
-    if (const JsonValue* idx = root.Find("index"); idx && idx->IsObject()) m.indexCopy = Json{*idx, where}.Bool("copy", false);
-    return m;
-}
 
 // ---- compiling ----
 
@@ -297,8 +44,8 @@ struct Located {
 
 class Packer {
 public:
-    Packer(const Options& o, ManifestSpec m, std::vector<std::string>& warnings)
-        : m_Opt(o), m_Man(std::move(m)), m_Warnings(warnings) {}
+    Packer(const Options& o, ManifestSpec m, const ComponentSchema& schema, std::vector<std::string>& warnings)
+        : m_Opt(o), m_Man(std::move(m)), m_Schema(schema), m_Warnings(warnings) {}
 
     void Index() {
         for (std::size_t b = 0; b < m_Man.bundles.size(); ++b) {
@@ -390,7 +137,8 @@ private:
     std::string ShaderName(const FileSpec& f) const {
         if (EndsWith(Lower(f.path), ".json")) {
             JsonValue v = ReadJson(f);
-            if (!v.IsObject()) throw PackError(f.path + ": a shader description is an object with \"name\".");
+            if (!v.IsObject()) throw PackError(f.path + At(v) + ": a shader description is an object with \"name\".");
+            CheckKeys(v, {"name"}, f.path);
             std::string n = Json{v, f.path}.Str("name");
             if (n.empty()) throw PackError(f.path + ": the shader has no \"name\".");
             return n;
@@ -454,16 +202,23 @@ private:
         if (v.IsString()) return AssetRef(std::string(v.AsString()), defaultType, context);
         if (!v.IsObject()) throw PackError(context + ": a reference is a path or an object with \"asset\", \"resource\" or \"shader\".");
         Json j{v, context};
-        if (v.Contains("asset")) return AssetRef(j.Str("asset"), j.Str("type", defaultType), context);
+        if (v.Contains("asset")) {
+            CheckKeys(v, {"asset", "type"}, context);
+            return AssetRef(j.Str("asset"), j.Str("type", defaultType), context);
+        }
         if (v.Contains("resource")) {
+            CheckKeys(v, {"resource", "type"}, context);
             StoredRef r;
             r.kind = StoredRef::Kind::Resource;
             r.name = j.Str("resource");
             r.type = j.Str("type", defaultType);
             return r;
         }
-        if (v.Contains("shader")) return ShaderRef(j.Str("shader"), context);
-        throw PackError(context + ": a reference names \"asset\", \"resource\", \"shader\" or (in templates) \"ref\".");
+        if (v.Contains("shader")) {
+            CheckKeys(v, {"shader"}, context);
+            return ShaderRef(j.Str("shader"), context);
+        }
+        throw PackError(context + At(v) + ": a reference names \"asset\", \"resource\", \"shader\" or (in templates) \"ref\".");
     }
 
     void Add(engine::BundleWriter& w, const FileSpec& f) {
@@ -481,6 +236,7 @@ private:
                 break;
             }
             case Kind::Audio: AddAudio(w, f); break;
+            case Kind::Localizable: w.Add(f.entry, "Localizable", LocalizableOf(f)); break;
             case Kind::Shader: w.Add(f.entry, "Shader", Encode(ShaderDesc{ShaderName(f)})); break;
             case Kind::Material: w.Add(f.entry, "Material", Encode(MaterialOf(f))); break;
             case Kind::Mesh: w.Add(f.entry, "Mesh", Encode(MeshOf(f))); break;
@@ -493,7 +249,8 @@ private:
             }
             case Kind::Scene: {
                 JsonValue v = ReadJson(f);
-                if (!v.IsObject()) throw PackError(f.path + ": a scene is an object with \"roots\".");
+                if (!v.IsObject()) throw PackError(f.path + At(v) + ": a scene is an object with \"roots\".");
+                CheckKeys(v, {"name", "roots"}, f.path);
                 SceneDesc d;
                 d.sceneName = Json{v, f.path}.Str("name", SceneName(f));
                 const JsonValue& roots = v["roots"];
@@ -503,6 +260,31 @@ private:
                 break;
             }
         }
+    }
+
+    // {"strings": [{"key": k, "value": v}, ...]} -> u32 n × (string key, string value).
+    Bytes LocalizableOf(const FileSpec& f) const {
+        JsonValue v = ReadJson(f);
+        if (!v.IsObject()) throw PackError(f.path + At(v) + ": a language asset is an object with \"strings\".");
+        CheckKeys(v, {"strings"}, f.path);
+        Json j{v, f.path};
+        const JsonValue& list = v["strings"];
+        if (!list.IsArray()) j.FailAt(list, "\"strings\" must be a list of {\"key\", \"value\"} objects");
+        engine::ByteWriter w;
+        w.U32(static_cast<std::uint32_t>(list.size()));
+        for (std::size_t i = 0; i < list.size(); ++i) {
+            const JsonValue& kv = list[i];
+            const std::string where = f.path + ": string " + std::to_string(i + 1);
+            if (!kv.IsObject()) throw PackError(where + At(kv) + " must be an object with \"key\" and \"value\".");
+            CheckKeys(kv, {"key", "value"}, where);
+            const JsonValue* key = kv.Find("key");
+            const JsonValue* value = kv.Find("value");
+            if (!key || !key->IsString() || !value || !value->IsString())
+                throw PackError(where + At(kv) + ": \"key\" and \"value\" must be strings.");
+            w.Str(key->AsString());
+            w.Str(value->AsString());
+        }
+        return w.Take();
     }
 
     void AddTexture(engine::BundleWriter& w, const FileSpec& f) {
@@ -591,7 +373,9 @@ private:
 
     engine::codec::MaterialDesc MaterialOf(const FileSpec& f) {
         JsonValue v = ReadJson(f);
-        if (!v.IsObject()) throw PackError(f.path + ": a material is a JSON object.");
+        if (!v.IsObject()) throw PackError(f.path + At(v) + ": a material is a JSON object.");
+        CheckKeys(v, {"name", "shader", "renderQueue", "floats", "colors", "vectors", "textures", "vectorArrays", "keywords"},
+                  f.path);
         Json j{v, f.path};
         engine::codec::MaterialDesc d;
         d.name = j.Str("name", Stem(f.entry));
@@ -606,13 +390,13 @@ private:
             for (const auto& mem : m.members()) fn(std::string(mem.name()), mem.value);
         };
         each("floats", [&](std::string k, const JsonValue& x) {
-            if (!x.IsNumber()) j.Fail("float \"" + k + "\" must be a number");
+            if (!x.IsNumber()) j.FailAt(x, "float \"" + k + "\" must be a number");
             d.floats.emplace_back(std::move(k), static_cast<float>(x.AsDouble()));
         });
         auto vec4 = [&](std::string k, const JsonValue& x) {
             auto fl = j.FloatsOf(x, 0, "\"" + k + "\"");
             if (fl.size() == 3) fl.push_back(1);
-            if (fl.size() != 4) j.Fail("\"" + k + "\" must hold 4 numbers");
+            if (fl.size() != 4) j.FailAt(x, "\"" + k + "\" must hold 4 numbers");
             d.vectors.emplace_back(std::move(k), Vector4(fl[0], fl[1], fl[2], fl[3]));
         };
         each("colors", vec4);
@@ -621,7 +405,7 @@ private:
             d.textures.emplace_back(k, x.IsNull() ? StoredRef{} : ObjectRef(x, f.path + " texture " + k, "Texture2D"));
         });
         each("vectorArrays", [&](std::string k, const JsonValue& x) {
-            if (!x.IsArray()) j.Fail("vector array \"" + k + "\" must be a list");
+            if (!x.IsArray()) j.FailAt(x, "vector array \"" + k + "\" must be a list");
             std::vector<Vector4> arr;
             for (const JsonValue& e : x.items()) {
                 auto fl = j.FloatsOf(e, 4, "an element of \"" + k + "\"");
@@ -635,7 +419,8 @@ private:
 
     engine::codec::MeshDesc MeshOf(const FileSpec& f) {
         JsonValue v = ReadJson(f);
-        if (!v.IsObject()) throw PackError(f.path + ": a mesh is a JSON object.");
+        if (!v.IsObject()) throw PackError(f.path + At(v) + ": a mesh is a JSON object.");
+        CheckKeys(v, {"name", "vertices", "normals", "colors", "uv", "uv2", "uv3", "uv4", "triangles", "subMeshes"}, f.path);
         Json j{v, f.path};
         engine::codec::MeshDesc d;
         d.name = j.Str("name", Stem(f.entry));
@@ -672,7 +457,7 @@ private:
             return out;
         };
         if (v.Contains("subMeshes")) {
-            if (!v["subMeshes"].IsArray()) j.Fail("\"subMeshes\" must be a list");
+            if (!v["subMeshes"].IsArray()) j.FailAt(v["subMeshes"], "\"subMeshes\" must be a list");
             for (const JsonValue& sm : Items(v["subMeshes"])) d.subMeshes.push_back(indices(sm, "a sub-mesh"));
         } else {
             d.subMeshes.push_back(v.Contains("triangles") ? indices(v["triangles"], "\"triangles\"") : std::vector<std::int32_t>{});
@@ -731,6 +516,48 @@ private:
         return at;
     }
 
+    // A field value must be what the field's kind reads (docs/bundle-format.md, section 3).
+    void CheckValue(const JsonValue& v, engine::FieldKind kind, const std::string& context) const {
+        using engine::FieldKind;
+        auto fail = [&](const std::string& want) {
+            throw PackError(context + At(v) + ": the field is " + engine::FieldKindName(kind) + " and takes " + want + ".");
+        };
+        auto numbers = [&](std::size_t a, std::size_t b, const std::string& want) {
+            if (!v.IsArray() || v.size() < a || v.size() > b) fail(want);
+            for (const JsonValue& x : v.items())
+                if (!x.IsNumber()) fail(want);
+        };
+        switch (kind) {
+            case FieldKind::Bool:
+                if (!v.IsBoolean()) fail("true or false");
+                break;
+            case FieldKind::Int:
+                if (!v.IsInteger() || v.AsInt64() < INT32_MIN || v.AsInt64() > INT32_MAX) fail("a 32-bit integer");
+                break;
+            case FieldKind::Float:
+                if (!v.IsNumber()) fail("a number");
+                break;
+            case FieldKind::String:
+                if (!v.IsString()) fail("a string");
+                break;
+            case FieldKind::Vector2: numbers(2, 2, "a list of 2 numbers"); break;
+            case FieldKind::Vector3: numbers(3, 3, "a list of 3 numbers"); break;
+            case FieldKind::Vector4:
+            case FieldKind::Quaternion:
+            case FieldKind::Rect: numbers(4, 4, "a list of 4 numbers"); break;
+            case FieldKind::Color: numbers(3, 4, "a list of 3 or 4 numbers"); break;
+            case FieldKind::ObjectRef:
+                if (!v.IsNull() && !v.IsObject()) fail("a reference ({\"ref\"}, {\"asset\"}, {\"resource\"} or {\"shader\"}) or null");
+                break;
+        }
+    }
+
+    const ComponentSchema::Type& SchemaType(const std::string& type, const JsonValue& at, const std::string& where) const {
+        const ComponentSchema::Type* t = m_Schema.Find(type);
+        if (!t) throw PackError(where + At(at) + ": unknown component type \"" + type + "\".");
+        return *t;
+    }
+
     StoredValue Value(const JsonValue& v, const std::string& context, std::size_t node, std::size_t comp,
                       std::size_t field, std::vector<PendingRef>& pending) {
         if (v.IsNull()) return {};
@@ -749,6 +576,7 @@ private:
             return StoredValue::Floats(Json{v, context}.FloatsOf(v, 0, "the list"));
         }
         if (v.Contains("ref")) {
+            CheckKeys(v, {"ref", "component"}, context);
             Json j{v, context};
             pending.push_back({node, comp, field, j.Str("ref"), j.Str("component"), context});
             return {};
@@ -758,7 +586,8 @@ private:
 
     void Node(const JsonValue& v, const FileSpec& f, StoredTree& tree, std::int32_t parent, std::string defaultName,
               std::vector<PendingRef>& pending) {
-        if (!v.IsObject()) throw PackError(f.path + ": an object of the tree must be a JSON object.");
+        if (!v.IsObject()) throw PackError(f.path + At(v) + ": an object of the tree must be a JSON object.");
+        CheckKeys(v, {"name", "active", "layer", "tag", "transform", "components", "children"}, f.path);
         Json j{v, f.path};
         const std::size_t index = tree.nodes.size();
         tree.nodes.emplace_back();
@@ -767,7 +596,7 @@ private:
             n.name = j.Str("name", std::move(defaultName));
             n.active = j.Bool("active", true);
             double layer = j.Num("layer", 0);
-            if (layer < 0 || layer > 31 || layer != std::floor(layer)) j.Fail("\"layer\" must be a whole number from 0 to 31");
+            if (layer < 0 || layer > 31 || layer != std::floor(layer)) j.FailAt(v["layer"], "\"layer\" must be a whole number from 0 to 31");
             n.layer = static_cast<std::int32_t>(layer);
             n.tag = j.Str("tag", "Untagged");
             n.parent = parent;
@@ -779,9 +608,14 @@ private:
             t.type = "Transform";
             const JsonValue& tv = v["transform"];
             if (!tv.IsNull()) {
-                if (!tv.IsObject()) throw PackError(where + ": \"transform\" must be an object.");
+                if (!tv.IsObject()) throw PackError(where + At(tv) + ": \"transform\" must be an object.");
+                CheckKeys(tv, {"type", "position", "euler", "rotation", "scale", "fields"}, where + " transform");
                 Json tj{tv, where};
                 t.type = tj.Str("type", "Transform");
+                if (!m_Schema.IsA(SchemaType(t.type, tv["type"].line() ? tv["type"] : tv, where), "Transform"))
+                    throw PackError(where + At(tv["type"]) + ": \"" + t.type + "\" is not a transform type.");
+                if (tv.Contains("euler") && tv.Contains("rotation"))
+                    throw PackError(where + At(tv["rotation"]) + ": give \"euler\" or \"rotation\", not both.");
                 if (tv.Contains("position")) t.fields.emplace_back("localPosition", StoredValue::Floats(tj.Floats("position", 3, {})));
                 if (tv.Contains("euler")) {
                     auto e = tj.Floats("euler", 3, {});
@@ -796,30 +630,46 @@ private:
             if (tv.IsObject()) Fields(tv["fields"], where + " transform", tree, index, 0, pending);
         }
         const JsonValue& comps = v["components"];
-        if (!comps.IsNull() && !comps.IsArray()) throw PackError(where + ": \"components\" must be a list.");
+        if (!comps.IsNull() && !comps.IsArray()) throw PackError(where + At(comps) + ": \"components\" must be a list.");
         for (const JsonValue& c : Items(comps)) {
-            if (!c.IsObject()) throw PackError(where + ": a component is an object with \"type\".");
+            if (!c.IsObject()) throw PackError(where + At(c) + ": a component is an object with \"type\".");
+            CheckKeys(c, {"type", "enabled", "fields"}, where + " component");
             Json cj{c, where};
             engine::StoredComponent sc;
             sc.type = cj.Str("type");
-            if (sc.type.empty()) throw PackError(where + ": a component has no \"type\".");
-            if (c.Contains("enabled")) sc.fields.emplace_back("enabled", StoredValue::Bool(cj.Bool("enabled", true)));
+            if (sc.type.empty()) throw PackError(where + At(c) + ": a component has no \"type\".");
+            const ComponentSchema::Type& st = SchemaType(sc.type, c["type"], where);
+            if (m_Schema.IsA(st, "Transform"))
+                throw PackError(where + At(c["type"]) + ": the transform goes in \"transform\", not in \"components\".");
+            if (c.Contains("enabled")) {
+                if (!m_Schema.FindField(st, "enabled"))
+                    throw PackError(where + At(c["enabled"]) + ": \"" + sc.type + "\" has no \"enabled\".");
+                sc.fields.emplace_back("enabled", StoredValue::Bool(cj.Bool("enabled", true)));
+            }
             tree.nodes[index].components.push_back(std::move(sc));
             std::size_t ci = tree.nodes[index].components.size() - 1;
             Fields(c["fields"], where + " " + tree.nodes[index].components[ci].type, tree, index, ci, pending);
         }
         const JsonValue& kids = v["children"];
-        if (!kids.IsNull() && !kids.IsArray()) throw PackError(where + ": \"children\" must be a list.");
+        if (!kids.IsNull() && !kids.IsArray()) throw PackError(where + At(kids) + ": \"children\" must be a list.");
         for (const JsonValue& k : Items(kids)) Node(k, f, tree, static_cast<std::int32_t>(index), "GameObject", pending);
     }
 
     void Fields(const JsonValue& fields, const std::string& where, StoredTree& tree, std::size_t node, std::size_t comp,
                 std::vector<PendingRef>& pending) {
         if (fields.IsNull()) return;
-        if (!fields.IsObject()) throw PackError(where + ": \"fields\" must be an object.");
+        if (!fields.IsObject()) throw PackError(where + At(fields) + ": \"fields\" must be an object.");
+        const std::string& typeName = tree.nodes[node].components[comp].type;
+        const ComponentSchema::Type& type = SchemaType(typeName, fields, where);
         for (const auto& mem : fields.members()) {
             auto& list = tree.nodes[node].components[comp].fields;
             std::string name(mem.name());
+            const ComponentSchema::Field* sf = m_Schema.FindField(type, name);
+            if (!sf) throw PackError(where + At(mem.value) + ": \"" + typeName + "\" has no field \"" + name + "\".");
+            CheckValue(mem.value, sf->kind, where + "." + name);
+            for (const auto& [earlier, value] : list)
+                if (earlier == name)
+                    throw PackError(where + At(mem.value) + ": the field \"" + name + "\" is given twice.");
             std::size_t fi = list.size();
             list.emplace_back(name, StoredValue{});
             StoredValue v = Value(mem.value, where + "." + name, node, comp, fi, pending);
@@ -829,6 +679,7 @@ private:
 
     const Options& m_Opt;
     ManifestSpec m_Man;
+    const ComponentSchema& m_Schema;
     std::vector<std::string>& m_Warnings;
     std::unordered_map<std::string, Located> m_Where;
     std::vector<std::pair<std::size_t, std::string>> m_ShaderFiles;
@@ -862,7 +713,8 @@ Result Pack(const Options& o) {
         throw PackError("vanta-pack needs a source folder, a manifest and an output folder.");
     Result result;
     ManifestSpec spec = ReadManifest(ParseJson(ReadFile(o.manifest, o.manifest), o.manifest), o.manifest, result.warnings);
-    Packer packer(o, std::move(spec), result.warnings);
+    const ComponentSchema schema = o.schema.empty() ? ComponentSchema::FromRegistry() : ComponentSchema::ReadFile(o.schema);
+    Packer packer(o, std::move(spec), schema, result.warnings);
     packer.Index();
     packer.ReadShaders();
     std::vector<engine::BundleWriter> bundles = packer.Compile();

@@ -28,6 +28,9 @@ struct Options {
     std::string out;        // the package folder to write
     std::string hotUpdate;  // optional: folder for a hot-update set
     std::string base;       // optional: an earlier PxPkgAssets.dat for the hot-update set
+    // The component schema file that templates are checked against; empty: the
+    // component types this process has registered.
+    std::string schema;
 };
 
 struct Result {

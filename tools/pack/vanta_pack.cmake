@@ -15,7 +15,8 @@ function(vanta_pack target)
     OUTPUT ${_stamp}
     COMMAND vanta-pack ${VP_SOURCE} ${VP_MANIFEST} ${VP_OUTPUT} --quiet
     COMMAND ${CMAKE_COMMAND} -E touch ${_stamp}
-    DEPENDS vanta-pack ${VP_MANIFEST} ${_inputs}
+    # The component schema too: templates are checked against it.
+    DEPENDS vanta-pack ${CMAKE_BINARY_DIR}/component_schema.json ${VP_MANIFEST} ${_inputs}
     COMMENT "Packing ${target} into ${VP_OUTPUT}"
     VERBATIM)
   add_custom_target(${target} ALL DEPENDS ${_stamp})

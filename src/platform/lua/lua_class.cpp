@@ -4,6 +4,8 @@
 #include <new>
 #include <string>
 
+#include "platform/engine/assets/asset_hold.h"
+
 namespace vanta::lua {
 
 namespace {
@@ -274,9 +276,13 @@ int BoxGc(lua_State* L) {
         case Holder::Shared:
             static_cast<SharedBox*>(b)->~SharedBox();
             break;
-        case Holder::Engine:
-            static_cast<EngineBox*>(b)->~EngineBox();
+        case Holder::Engine: {
+            auto* eb = static_cast<EngineBox*>(b);
+            // The script let go: a sweep may take the object now.
+            if (eb->alive()) engine::ObjectHolds::Release(eb->life->object);
+            eb->~EngineBox();
             break;
+        }
     }
     b->ptr = nullptr;
     b->cls = nullptr;
@@ -409,6 +415,8 @@ void PushEngineObject(lua_State* L, engine::Object* obj, ClassInfo* staticCls) {
     b->holder = Holder::Engine;
     b->ptr = cls->fromObject(obj);
     b->life = obj->life();
+    // While a script holds the userdata, UnloadUnusedAssets keeps the object.
+    engine::ObjectHolds::Hold(obj);
     lua_rawgeti(L, LUA_REGISTRYINDEX, cls->metatableRef);
     lua_setmetatable(L, -2);
     lua_pushvalue(L, -1);

@@ -232,8 +232,8 @@ DataKey CurrentKey() {
 
 std::vector<std::uint8_t> DecodeScript(std::vector<std::uint8_t> bytes) { return DecodeData(std::move(bytes), CurrentKey()); }
 
-std::vector<std::string> ParseUpdateList(std::string_view text) {
-    std::vector<std::string> out;
+std::vector<UpdateListEntry> ParseUpdateListLines(std::string_view text) {
+    std::vector<UpdateListEntry> out;
     std::size_t lineNo = 0;
     std::size_t start = 0;
     if (text.substr(0, 3) == "\xEF\xBB\xBF") start = 3;
@@ -253,10 +253,31 @@ std::vector<std::string> ParseUpdateList(std::string_view text) {
         std::string_view rel = !path.empty() && path.front() == '/' ? path.substr(1) : path;
         if (!AssetManager::IsContainedPath(rel))
             throw FormatException(where + "the path must stay inside its folder ('/' + relative, or relative, without '..')");
-        out.emplace_back(name);
-        out.emplace_back(path);
+        out.push_back(UpdateListEntry{std::string(name), std::string(path), lineNo});
     }
     return out;
+}
+
+std::vector<std::string> ParseUpdateList(std::string_view text) {
+    std::vector<std::string> out;
+    for (UpdateListEntry& e : ParseUpdateListLines(text)) {
+        out.push_back(std::move(e.name));
+        out.push_back(std::move(e.path));
+    }
+    return out;
+}
+
+std::optional<std::vector<UpdateListEntry>> ReadUpdateList(const char* fileName) {
+    std::string dir = PersistentPath();
+    if (dir.empty()) return std::nullopt;
+    auto bytes = ReadPlainFile(dir + "/" + fileName);
+    if (!bytes) return std::nullopt;
+    std::vector<std::uint8_t> text = Decode(std::move(*bytes), 0);
+    try {
+        return ParseUpdateListLines(std::string_view(reinterpret_cast<const char*>(text.data()), text.size()));
+    } catch (const FormatException& e) {
+        throw FormatException(std::string(fileName) + ": " + e.what());
+    }
 }
 
 void ResetNativeLibrary() {

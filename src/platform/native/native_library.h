@@ -74,6 +74,17 @@ std::vector<std::uint8_t> Gunzip(const std::vector<std::uint8_t>& in);
 // Parses an update list file's text (decoded): flat pairs. Throws
 // FormatException naming the line for a malformed or unsafe entry.
 std::vector<std::string> ParseUpdateList(std::string_view text);
+// The same with the line of each entry (1-based, in the file).
+struct UpdateListEntry {
+    std::string name;
+    std::string path;
+    std::size_t line = 0;
+};
+std::vector<UpdateListEntry> ParseUpdateListLines(std::string_view text);
+// The update list `fileName` of the persistent folder: nullopt when there is no
+// such file; throws FormatException "<fileName>: update list line <n>: ..." for a
+// bad line (the C functions above give null for both).
+std::optional<std::vector<UpdateListEntry>> ReadUpdateList(const char* fileName);
 // Forgets key, asset manager and persistent path.
 void ResetNativeLibrary();
 

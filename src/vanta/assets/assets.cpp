@@ -212,13 +212,19 @@ std::string Assets::BuiltinResourcePath(std::string_view path) {
 
 Object* Assets::LoadBuiltin(const std::string& normalised, const AssetType& type) {
     std::string path = BuiltinResourcePath(normalised);
-    if (type.IsComponent()) {
-        // A component comes from the root of a template resource.
-        auto* so = engine::Resources::Load<SceneObject>(path);
-        return so ? so->GetComponent(*type.objectType().componentType()) : nullptr;
+    // A path the engine refuses, or a file it cannot read, is a missing asset.
+    try {
+        if (type.IsComponent()) {
+            // A component comes from the root of a template resource.
+            auto* so = engine::Resources::Load<SceneObject>(path);
+            return so ? so->GetComponent(*type.objectType().componentType()) : nullptr;
+        }
+        Object* o = engine::Resources::LoadMatching(path, type.matcher());
+        return type.IsInstance(o) ? o : nullptr;
+    } catch (const Exception& e) {
+        engine::Log::Error("Assets.LoadAsset(\"" + normalised + "\"): " + e.what());
+        return nullptr;
     }
-    Object* o = engine::Resources::LoadMatching(path, type.matcher());
-    return type.IsInstance(o) ? o : nullptr;
 }
 
 Object* Assets::LoadAsset(std::string_view path, const AssetType& type) {

@@ -44,22 +44,17 @@ std::string_view StripBom(std::string_view text) {
 
 void Assets::InitializeUpdateList(ResourceLocation location) {
     const bool hot = location == ResourceLocation::HotUpdate;
-    const std::string_view what = hot ? "hot-update list" : "package-update list";
-    std::optional<std::vector<std::string>> list = hot ? native::GetUpdateData() : native::GetPkgUpdateData();
+    const char* file = hot ? native::kHotUpdateListName : native::kPkgUpdateListName;
+    // A bad line throws FormatException naming the file and its line.
+    std::optional<std::vector<native::UpdateListEntry>> list = native::ReadUpdateList(file);
     if (!list) return;  // no list: nothing is updated
-    if (list->size() % 2 != 0)
-        throw FormatException(std::string(what) + ": " + std::to_string(list->size()) +
-                              " strings do not make (name, path) pairs.");
-    for (std::size_t i = 0; i + 1 < list->size(); i += 2) {
-        const std::string& name = (*list)[i];
-        const std::string& path = (*list)[i + 1];
-        const std::size_t pair = i / 2 + 1;
-        if (!IsContainedAssetPath(name)) Refuse(what, pair, name, "is not a name inside the asset folder");
-        bool under = path.empty() || path.front() != '/';
-        std::string_view rel = under ? std::string_view(path) : std::string_view(path).substr(1);
-        if (!IsContainedAssetPath(rel)) Refuse(what, pair, path, "would leave its folder");
-        if (FindStoredAsset(name)) Refuse(what, pair, name, "is listed twice (duplicate key)");
-        AddStoredAsset(name, path, under);
+    for (const native::UpdateListEntry& e : *list) {
+        if (!IsContainedAssetPath(e.name)) Refuse(file, e.line, e.name, "is not a name inside the asset folder");
+        bool under = e.path.empty() || e.path.front() != '/';
+        std::string_view rel = under ? std::string_view(e.path) : std::string_view(e.path).substr(1);
+        if (!IsContainedAssetPath(rel)) Refuse(file, e.line, e.path, "would leave its folder");
+        if (FindStoredAsset(e.name)) Refuse(file, e.line, e.name, "is listed twice (duplicate key)");
+        AddStoredAsset(e.name, e.path, under);
     }
 }
 
@@ -70,12 +65,16 @@ void Assets::InitializeLocal() {
     const std::string cachePath = assets + std::string(kCacheListName);
 
     // 1. The versions copied last time.
-    std::unordered_map<std::string, std::string> cached;
+    struct Cached {
+        std::string version;
+        std::size_t line;  // in the cache list, for its messages
+    };
+    std::unordered_map<std::string, Cached> cached;
     if (auto text = ReadTextFile(cachePath)) {
         ForEachAssetRecord(StripBom(*text), 2, "CacheLocalIndex", [&](const AssetListRecord& r) {
             if (!IsContainedAssetPath(r.fields[0]))
                 Refuse("CacheLocalIndex", r.line, r.fields[0], "is not a name inside the asset folder");
-            cached.emplace(r.fields[0], r.fields[1]);
+            cached.emplace(r.fields[0], Cached{r.fields[1], r.line});
         });
     }
 
@@ -99,13 +98,13 @@ void Assets::InitializeLocal() {
         auto prev = cached.find(name);
         std::string previous;
         if (prev != cached.end()) {
-            if (prev->second == version) {
+            if (prev->second.version == version) {
                 AddStoredAsset(name, versioned, true);
                 return;  // the copy is there already
             }
-            previous = VersionedName(name, prev->second);
+            previous = VersionedName(name, prev->second.version);
             if (!ResolvesInside(assets, previous))
-                Refuse("CacheLocalIndex", r.line, previous, "would be deleted outside the asset folder");
+                Refuse("CacheLocalIndex", prev->second.line, previous, "would be deleted outside the asset folder");
         }
         AddStoredAsset(name, versioned, true);
         std::error_code ec;

@@ -6,6 +6,8 @@
 #include "platform/engine/assets/asset.h"
 #include "platform/engine/assets/audio_clip.h"
 #include "platform/engine/assets/bundle.h"
+#include "platform/engine/objects/engine.h"
+#include "platform/engine/objects/transform.h"
 #include "platform/engine/scene/scene.h"
 #include "platform/engine/objects/scene_object.h"
 #include "vanta/assets/assets.h"
@@ -143,7 +145,17 @@ void Assets::BundleReference::Clear() {
     if (m_LoadedAssets) {
         auto list = std::move(*m_LoadedAssets);
         m_LoadedAssets->clear();
-        for (auto& r : list) Assets::ReleaseRef(std::move(r));
+        // What was loaded from a file unloaded early (a single-asset bundle) goes
+        // too: an explicit unload destroys everything it loaded, held or not.
+        for (auto& r : list) {
+            if (Assets::IsAlive(r.get())) {
+                Object* o = r->target.get();
+                if (auto* c = dynamic_cast<engine::Component*>(o); c && c->sceneObject())
+                    o = c->sceneObject()->transform()->root()->sceneObject();
+                if (engine::AssetBundle::OriginOf(o)) engine::Engine::DestroyImmediate(o);
+            }
+            Assets::ReleaseRef(std::move(r));
+        }
     }
 }
 

@@ -13,6 +13,10 @@ namespace {
 
 constexpr std::string_view kLangAssetExtension = ".lang.asset";
 
+// Registered as soon as Locale is part of a program, so a script's
+// LoadAsset(path, "Localizable") finds the type before Locale is first used.
+const bool kLocalizableRegistered = (Localizable::RegisterAssetType(), true);
+
 struct State {
     std::optional<std::string> m_Language;
     std::unordered_map<std::string, std::shared_ptr<const Locale::Table>, Locale::TextHash, std::equal_to<>> m_LangDict;
@@ -44,6 +48,8 @@ void Locale::set_language(std::optional<std::string_view> code) {
 }
 
 void Locale::Load(std::string_view language, const std::vector<std::string>& files) {
+    (void)kLocalizableRegistered;
+    Localizable::RegisterAssetType();
     Table table;
     for (const std::string& path : files) {
         if (path.ends_with(kLangAssetExtension)) {

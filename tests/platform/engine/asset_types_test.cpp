@@ -2,6 +2,7 @@
 #include "platform/engine/assets/audio_clip.h"
 #include "platform/engine/assets/mesh.h"
 #include "platform/engine/objects/object_type.h"
+#include "platform/engine/assets/resources.h"
 #include "platform/engine/assets/sprite.h"
 #include "platform/engine/objects/graphic.h"
 
@@ -17,11 +18,12 @@ TEST_F(AssetTypes, PngRoundTripKeepsPixelsBottomRowFirst) {
     Texture2D* t = Texture2D::CreateFromPNG("t", png);
     EXPECT_EQ(t->width(), 3);
     EXPECT_EQ(t->height(), 2);
-    EXPECT_EQ(t->pixels(), px);
+    EXPECT_EQ(std::vector<Color32>(t->pixels().begin(), t->pixels().end()), px);
     EXPECT_EQ(t->GetPixel(2, 1).r, 200);
     EXPECT_EQ(t->GetPixel(99, -4), t->GetPixel(2, 0)) << "reads clamp to the edge";
     auto again = t->EncodeToPNG();
-    EXPECT_EQ(DecodePNG(again).pixels, px);
+    auto decoded = DecodePNG(again).pixels;
+    EXPECT_EQ(std::vector<Color32>(decoded.begin(), decoded.end()), px);
 
     EXPECT_FALSE(t->LoadImage(std::vector<std::uint8_t>{1, 2, 3}));
     EXPECT_EQ(t->width(), 3) << "a failed load leaves the texture";
@@ -32,6 +34,72 @@ TEST_F(AssetTypes, PngRoundTripKeepsPixelsBottomRowFirst) {
     cut.resize(cut.size() / 2);
     EXPECT_THROW(DecodePNG(cut), FormatException);
     EXPECT_THROW(EncodePNG(2, 2, px), ArgumentException);
+}
+
+// The size in IHDR, patched with its chunk CRC recomputed.
+std::vector<std::uint8_t> WithDeclaredSize(std::vector<std::uint8_t> png, std::uint32_t w, std::uint32_t h) {
+    auto put = [&](std::size_t at, std::uint32_t v) {
+        for (int i = 0; i < 4; ++i) png[at + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(v >> (24 - 8 * i));
+    };
+    put(16, w);
+    put(20, h);
+    std::uint32_t crc = 0xFFFFFFFFu;
+    for (std::size_t i = 12; i < 29; ++i) {  // chunk type and data
+        crc ^= png[i];
+        for (int k = 0; k < 8; ++k) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+    }
+    put(29, ~crc);
+    return png;
+}
+
+TEST_F(AssetTypes, PngSizesAreCheckedBeforeAllocating) {
+    const auto small = Png(2, 2);
+    struct Case {
+        std::uint32_t w, h;
+        const char* why;
+    } cases[] = {
+        {8000, 8000, "cannot be held"},  // a tiny file claiming 256 MB of pixels
+        {16384, 16384, "above the limit"},
+        {16385, 1, "out of range"},
+    };
+    for (const Case& c : cases) {
+        auto png = WithDeclaredSize(small, c.w, c.h);
+        try {
+            DecodePNG(png);
+            ADD_FAILURE() << c.w << "x" << c.h << " was accepted";
+        } catch (const FormatException& e) {
+            EXPECT_NE(std::string(e.what()).find(c.why), std::string::npos) << e.what();
+        }
+    }
+    // The pixel cap is a setting.
+    const std::size_t before = Texture2D::maxPixelCount();
+    EXPECT_EQ(before, std::size_t{8192} * 8192);
+    Texture2D::set_maxPixelCount(3);
+    EXPECT_THROW(DecodePNG(small), FormatException);
+    Texture2D::set_maxPixelCount(4);
+    EXPECT_EQ(DecodePNG(small).pixels.size(), 4u);
+    Texture2D::set_maxPixelCount(before);
+}
+
+// A load request whose loader refuses the path ends with no asset and one error;
+// it is not stepped (and refused) again every frame.
+TEST_F(AssetTypes, AnAsyncResourceLoadThatThrowsEndsOnce) {
+    int calls = 0;
+    Resources::SetLoader(Resources::Loader([&](std::string_view) -> Object* {
+        ++calls;
+        throw ArgumentException("The resource path \"/etc/x\" must be relative.", "path");
+    }));
+    auto req = Resources::LoadAsync<Texture>("/etc/x");
+    int completed = 0;
+    req->AddCompleted([&](AsyncOperation&) { ++completed; });
+    for (int i = 0; i < 10; ++i) Engine::Step(0.02f);
+    Resources::SetLoader(Resources::Loader());
+    EXPECT_TRUE(req->isDone());
+    EXPECT_EQ(req->asset(), nullptr);
+    EXPECT_EQ(completed, 1);
+    EXPECT_EQ(calls, 1);
+    EXPECT_EQ(CountLogs(LogType::Error), 1);
+    EXPECT_EQ(CountLogs(LogType::Exception), 0);
 }
 
 TEST_F(AssetTypes, SpriteGeometry) {

@@ -126,6 +126,40 @@ TEST_F(Bundles, DamagedBodyFailsOnlyThatObject) {
     EXPECT_NE(b->LoadAsset<Texture2D>("UI/Icon.png"), nullptr);
 }
 
+// Bodies are checked while they decode; a large blob is checked piece by piece as
+// it is copied out. Damage anywhere in a body, in its length field too, fails
+// that object with the checksum message, and nothing of it is left.
+TEST_F(Bundles, DamageAnywhereInALargeBodyIsFound) {
+    codec::TextDesc big;
+    big.bytes.resize(100 * 1024 + 7);
+    for (std::size_t i = 0; i < big.bytes.size(); ++i) big.bytes[i] = static_cast<std::uint8_t>(i * 31 + 7);
+    BundleWriter w("big.awb");
+    w.Add("Data/big.bytes", "TextAsset", codec::Encode(big));
+    const std::vector<std::uint8_t> good = w.Finish();
+    const BundleTable t = ReadBundleTable(good, "x");
+    const std::size_t body = static_cast<std::size_t>(t.dataOffset + t.entries[0].offset);
+    {
+        AssetBundle* b = AssetBundle::LoadFromMemory(good, "big.awb");
+        ASSERT_NE(b, nullptr);
+        auto* text = b->LoadAsset<TextAsset>("Data/big.bytes");
+        ASSERT_NE(text, nullptr);
+        EXPECT_EQ(text->bytes(), big.bytes);
+        b->Unload(true);
+    }
+    for (std::size_t at : {std::size_t{1}, std::size_t{4}, std::size_t{40000}, std::size_t{100 * 1024 + 10}}) {
+        auto bytes = good;
+        bytes[body + at] ^= 0x10;
+        const int assets = Asset::liveCount();
+        AssetBundle* b = AssetBundle::LoadFromMemory(bytes, "big.awb");
+        ASSERT_NE(b, nullptr);
+        EXPECT_EQ(b->LoadAsset<TextAsset>("Data/big.bytes"), nullptr) << at;
+        EXPECT_TRUE(Logged(LogType::Error, "'big.awb' has a damaged object 'Data/big.bytes' (checksum mismatch)")) << at;
+        Engine::Step(0);
+        EXPECT_EQ(Asset::liveCount(), assets) << "nothing of the damaged object is left";
+        b->Unload(true);
+    }
+}
+
 TEST_F(Bundles, FileLoadsAndTheirFailures) {
     std::random_device rd;
     auto dir = std::filesystem::temp_directory_path() / ("vanta-bundle-" + std::to_string(rd()));
@@ -468,6 +502,19 @@ TEST(BundleChecksum, Crc32cKnownAnswers) {
         std::span<const std::uint8_t> bytes(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
         EXPECT_EQ(Crc32c(bytes), crc) << text.size();
         EXPECT_EQ(Crc32cPortable(bytes), crc) << text.size();
+    }
+}
+
+// Large buffers take the three-stream path: it must agree with the table-driven
+// form at and around its block sizes.
+TEST(BundleChecksum, Crc32cAgreesAcrossBlockSizes) {
+    std::vector<std::uint8_t> data(3 * 8192 * 3 + 13);
+    std::uint32_t x = 12345;
+    for (auto& b : data) b = static_cast<std::uint8_t>((x = x * 1103515245u + 12345u) >> 16);
+    for (std::size_t n : {std::size_t{3 * 8192 - 1}, std::size_t{3 * 8192}, std::size_t{3 * 8192 + 7},
+                          std::size_t{6 * 8192}, std::size_t{9 * 8192 + 5}, data.size()}) {
+        std::span<const std::uint8_t> bytes(data.data(), n);
+        EXPECT_EQ(Crc32c(bytes), Crc32cPortable(bytes)) << n;
     }
 }
 

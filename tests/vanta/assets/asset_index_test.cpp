@@ -177,13 +177,54 @@ TEST_F(AssetIndex, UpdateListsMapNamesInAndOutOfThePackage) {
         EXPECT_EQ(Assets::GetAssetPath(Entry("a.awb")), (statics() / "a.awb").string());
         EXPECT_EQ(Assets::GetAssetPath(Entry("b.awb")), (assetsDir() / "upd/b-2.awb").string());
         EXPECT_EQ(Assets::storedAssets().size(), 2u);
-        // An unsafe list is refused by the native library: nothing is listed.
-        Write(persistent() / c.file, "a.awb\t/../../etc/passwd\n");
-        Assets::Initialize(c.location);
-        EXPECT_TRUE(Assets::storedAssets().empty());
         fs::remove(persistent() / c.file);
         Assets::Initialize(c.location);
         EXPECT_TRUE(Assets::storedAssets().empty()) << "no list: nothing updated";
+    }
+}
+
+// A bad line in an update list is a FormatException naming the file and the
+// line in it (comments and blank lines count).
+TEST_F(AssetIndex, UpdateListErrorsNameTheFileAndLine) {
+    struct Case {
+        const char* list;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"a.awb\t/../../etc/passwd\n", "line 1: the path must stay inside"},
+        {"# comment\n\na.awb\t/a.awb\n/abs.awb\tx.awb\n", "line 4: the name must be a relative path"},
+        {"a.awb\t/a.awb\nno tab here\n", "line 2: expected <name><TAB><path>"},
+        {"a.awb\t/a.awb\n# c\nb/../../c.awb\tc.awb\n", "line 3"},
+        {"# comment\na.awb\t/a.awb\n\nb.awb\tb.awb\na.awb\tc.awb\n", "line 5: 'a.awb' is listed twice"},
+    };
+    for (Location location : {Location::HotUpdate, Location::PkgUpdate}) {
+        const char* file = location == Location::HotUpdate ? native::kHotUpdateListName : native::kPkgUpdateListName;
+        for (const Case& c : cases) {
+            Write(persistent() / file, c.list);
+            try {
+                Assets::Initialize(location);
+                ADD_FAILURE() << "no error for " << c.list;
+            } catch (const FormatException& e) {
+                const std::string what = e.what();
+                EXPECT_NE(what.find(c.message), std::string::npos) << c.list << " -> " << what;
+                EXPECT_NE(what.find(file), std::string::npos) << what;
+            }
+        }
+        fs::remove(persistent() / file);
+    }
+}
+
+// A cache list error names the cache list's own line, not the packaged list's.
+TEST_F(AssetIndex, CacheListErrorsNameTheCacheLine) {
+    Write(statics() / "ui/login.awb", "bundle");
+    Write(statics() / "ui/other.awb", "bundle");
+    Write(assetsDir() / "CacheLocalIndex", "a.awb,1\nb.awb,2\nui/login.awb,/../../../victim");
+    WriteList("ui/other.awb,1,0\nui/login.awb,13,1");
+    try {
+        Assets::Initialize(Location::Local);
+        ADD_FAILURE() << "no error";
+    } catch (const FormatException& e) {
+        EXPECT_NE(std::string(e.what()).find("CacheLocalIndex line 3"), std::string::npos) << e.what();
     }
 }
 

@@ -12,7 +12,9 @@
 #include "platform/engine/services/log.h"
 #include "platform/engine/assets/package_resources.h"
 #include "platform/engine/assets/resources.h"
+#include "platform/engine/assets/sprite.h"
 #include "platform/engine/assets/text_asset.h"
+#include "platform/engine/assets/texture2d.h"
 #include "vanta/app/vanta_helper.h"
 #include "vanta/assets/assets.h"
 
@@ -40,6 +42,7 @@ protected:
         Assets::ResetForTests();
         game::VantaHelper::ResetForTests();
         engine::Engine::ResetForTests();
+        engine::Log::Reset();  // no handler of another test stays behind
         engine::Log::set_consoleEnabled(false);
         engine::Application::set_persistentDataPath((m_Root / "persistent").string());
         engine::Application::set_packagePath((m_Root / "package").string());
@@ -186,10 +189,22 @@ TEST_F(AssetsTest, PathsThatLeaveTheResourcesFolderAreRefused) {
     Write("package/secret.txt", "secret");
     Write("package/Resources/ok..txt", "dots");
     const char* bad[] = {"../secret.txt", "Lang/../../secret.txt", "Lang/../x.txt", "a\\b.txt", "/etc/hostname"};
+    std::vector<std::string> errors;
+    engine::Log::Handler keep([&](engine::LogType t, const std::string& m, const std::string&) {
+        if (t == engine::LogType::Error) errors.push_back(m);
+    });
+    engine::Log::AddHandler(keep);
     for (const char* p : bad) {
-        EXPECT_THROW(Assets::LoadAsset<TextAsset>(p), ArgumentException) << p;
+        // The loader gives null and says why; the engine call itself refuses.
+        errors.clear();
+        EXPECT_EQ(Assets::LoadAsset<TextAsset>(p), nullptr) << p;
+        EXPECT_EQ(errors.size(), 1u) << p;
+        if (!errors.empty()) {
+            EXPECT_NE(errors[0].find("must be relative"), std::string::npos) << errors[0];
+        }
         EXPECT_THROW(engine::Resources::Load<TextAsset>(Assets::BuiltinResourcePath(p)), ArgumentException) << p;
     }
+    engine::Log::RemoveHandler(keep);
     std::string withNul("a\0b.txt", 7);
     EXPECT_THROW(engine::PackageResources::CheckPath(withNul), ArgumentException);
     // Dots that are not a ".." segment are ordinary names.
@@ -205,15 +220,42 @@ TEST_F(AssetsTest, NoPackageFolderMeansNoPackageResources) {
 }
 
 TEST_F(AssetsTest, RegisteredKindsReadOtherFiles) {
-    Resource("Img/a.png", "PNG");
+    Resource("Img/a.ktx", "KTX");
     EXPECT_EQ(engine::Resources::Load("Img/a"), nullptr);
-    engine::PackageResources::RegisterKind(".PNG", [](const std::string&, const std::string& name) -> engine::Object* {
-        return engine::Texture::Create(name, 1, 1);
+    engine::PackageResources::RegisterKind(".KTX", [](const std::string&, const std::string& name) {
+        return std::vector<engine::Object*>{engine::Texture::Create(name, 1, 1)};
     });
-    auto* tex = Assets::LoadAsset<engine::Texture>("Img/a.png");
+    auto* tex = Assets::LoadAsset<engine::Texture>("Img/a.ktx");
     ASSERT_NE(tex, nullptr);
     EXPECT_EQ(tex->name(), "a");
-    EXPECT_THROW(engine::PackageResources::RegisterKind("png", nullptr), ArgumentException);
+    EXPECT_THROW(engine::PackageResources::RegisterKind("ktx", nullptr), ArgumentException);
+}
+
+// Built-in images load as the Sprite and the Texture2D that bundles give for a PNG.
+TEST_F(AssetsTest, BuiltinPngsLoadAsSpriteAndTexture) {
+    std::vector<Color32> px(6, Color32(10, 20, 30, 255));
+    auto png = engine::EncodePNG(3, 2, px);
+    Resource("Img/icon.png", std::string(png.begin(), png.end()));
+    auto* sprite = Assets::LoadAsset<engine::Sprite>("Img/icon.png");
+    ASSERT_NE(sprite, nullptr);
+    auto* tex = Assets::LoadAsset<engine::Texture2D>("Img/icon.png");
+    ASSERT_NE(tex, nullptr);
+    EXPECT_EQ(sprite->texture(), tex) << "read once: the sprite covers the texture";
+    EXPECT_EQ(sprite->rect().width, 3);
+    EXPECT_EQ(tex->height(), 2);
+    EXPECT_EQ(tex->GetPixel(1, 1), Color32(10, 20, 30, 255));
+    EXPECT_EQ(tex->name(), "icon");
+
+    // A damaged image is a missing asset with an error, not an exception.
+    Resource("Img/bad.png", "not a png");
+    int errors = 0;
+    engine::Log::Handler count([&](engine::LogType t, const std::string&, const std::string&) {
+        errors += t == engine::LogType::Error;
+    });
+    engine::Log::AddHandler(count);
+    EXPECT_EQ(Assets::LoadAsset<engine::Sprite>("Img/bad.png"), nullptr);
+    engine::Log::RemoveHandler(count);
+    EXPECT_EQ(errors, 1);
 }
 
 TEST_F(AssetsTest, StoredAssetTable) {

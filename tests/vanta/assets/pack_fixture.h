@@ -52,6 +52,8 @@ protected:
     }
     void TearDown() override {
         Reset();
+        // The handler points at this fixture: it must not outlive it.
+        engine::Log::RemoveHandler(m_Logger);
         std::error_code ec;
         fs::remove_all(m_Root, ec);
     }

@@ -1,6 +1,7 @@
 // vanta-pack: what it writes, and the errors that stop it before it writes.
 #include <cstdlib>
 
+#include "component_schema.h"
 #include "pack_fixture.h"
 #include "platform/engine/assets/assets_manifest.h"
 #include "platform/engine/assets/bundle.h"
@@ -87,8 +88,8 @@ TEST_F(VantaPack, ReferencesAcrossBundlesAddTheDependency) {
 TEST_F(VantaPack, BadInputStopsItBeforeAnythingIsWritten) {
     Source("Bad/broken.png", "not a png");
     Source("Bad/Syntax.template.json", "{\"name\": ");
-    Source("Bad/Ref.template.json", R"({"components": [{"type": "X", "fields": {"t": {"ref": "Nope"}}}]})");
-    Source("Bad/Asset.template.json", R"({"components": [{"type": "X", "fields": {"t": {"asset": "Art/None.png"}}}]})");
+    Source("Bad/Ref.template.json", R"({"components": [{"type": "LoaderTestProbe", "fields": {"target": {"ref": "Nope"}}}]})");
+    Source("Bad/Asset.template.json", R"({"components": [{"type": "LoaderTestProbe", "fields": {"sprite": {"asset": "Art/None.png"}}}]})");
     Source("Bad/Song.ogg", "OggS");
     Source("Bad/NoShader.mat.json", R"({"floats": {"_A": 1}})");
     Source("Bad/Layer.template.json", R"({"layer": 40})");
@@ -97,7 +98,7 @@ TEST_F(VantaPack, BadInputStopsItBeforeAnythingIsWritten) {
         const char* message;
     };
     const Case cases[] = {
-        {R"({"bundles": )", "JSON syntax error"},
+        {R"({"bundles": )", "manifest.json: line 1, column 13: expected a value, found the end of the file"},
         {R"({"bundles": {}})", "\"bundles\" must be a list"},
         {R"({"bundles": [{"name": "a.awb", "files": ["Art/Missing.png"]}]})", "Art/Missing.png: the file does not exist"},
         {R"({"bundles": [{"name": "a.awb", "files": ["Art/Icon.png"]}, {"name": "b.awb", "files": ["Art/Icon.png"]}]})",
@@ -109,7 +110,7 @@ TEST_F(VantaPack, BadInputStopsItBeforeAnythingIsWritten) {
         {R"({"bundles": [{"name": "a,b.awb", "files": []}]})", "must not contain commas"},
         {R"({"bundles": [{"name": "a.awb", "files": []}, {"name": "a.awb", "files": []}]})", "is listed twice"},
         {R"({"bundles": [{"name": "a.awb", "files": ["Bad/broken.png"]}]})", "Bad/broken.png: Not a readable PNG"},
-        {R"({"bundles": [{"name": "a.awb", "files": ["Bad/Syntax.template.json"]}]})", "Bad/Syntax.template.json: JSON syntax error"},
+        {R"({"bundles": [{"name": "a.awb", "files": ["Bad/Syntax.template.json"]}]})", "Bad/Syntax.template.json: line 1, column 10: expected a value"},
         {R"({"bundles": [{"name": "a.awb", "files": ["Bad/Ref.template.json"]}]})", "\"ref\" 'Nope' names no object"},
         {R"({"bundles": [{"name": "a.awb", "files": ["Bad/Asset.template.json"]}]})", "'Art/None.png' is in no bundle"},
         {R"({"bundles": [{"name": "a.awb", "files": ["Bad/Song.ogg"]}]})", "give the clip's \"length\""},
@@ -151,6 +152,142 @@ TEST_F(VantaPack, TheCommandLine) {
     EXPECT_EQ(run(src + "'" + (m_Root / "ok.json").string() + "'" + out), 0);
     EXPECT_TRUE(fs::exists(statics() / "art.awb"));
     EXPECT_TRUE(fs::exists(statics() / "PxPkgAssets.dat"));
+
+    // --help is an answer, not an error, and gives every option.
+    const std::string help = (m_Root / "help.txt").string();
+    int rc = std::system(("'" + exe.string() + "' --help >'" + help + "' 2>/dev/null").c_str());
+    ASSERT_TRUE(WIFEXITED(rc));
+    EXPECT_EQ(WEXITSTATUS(rc), 0);
+    const std::string text = Read(help);
+    for (const char* part : {"usage: vanta-pack", "--hot-update", "--base", "--schema", "--quiet", "Exit status"})
+        EXPECT_NE(text.find(part), std::string::npos) << part;
+
+    // Templates are checked against the schema file: a type the file lacks is refused.
+    Source("Art/Probe.template.json", R"({"components": [{"type": "LoaderTestProbe"}]})");
+    Write(m_Root / "probe.json", R"({"bundles": [{"name": "p.awb", "files": ["Art/Probe.template.json"]}]})");
+    const std::string probe = src + "'" + (m_Root / "probe.json").string() + "'" + out;
+    EXPECT_EQ(run(probe), 1) << "the build's schema has no test components";
+    Write(m_Root / "schema.json", pack::ComponentSchema::FromRegistry().ToJson());
+    EXPECT_EQ(run(probe + " --schema '" + (m_Root / "schema.json").string() + "'"), 0);
+    EXPECT_EQ(run(probe + " --schema '" + (m_Root / "none.json").string() + "'"), 1);
+}
+
+// Manifests are strict JSON with strict keys; every error gives the line and column.
+TEST_F(VantaPack, StrictManifestsNameLineAndColumn) {
+    struct Case {
+        const char* manifest;
+        const char* message;
+    };
+    const Case cases[] = {
+        {R"({"bundles": [] "loose": []})", "line 1, column 16: a missing comma between members"},
+        {R"({"bundles": [],})", "line 1, column 16: a comma before '}'"},
+        {R"({"bundles": [{"name": "a.awb", "files": ["Art/Icon.png",]}]})", "line 1, column 57: a comma before ']'"},
+        {R"({"bundles": [{"name": "a.awb", "files": ["Art/Icon.png" "Lua/Main.lua"]}]})", "a missing comma between elements"},
+        {R"({"bundles": []} {"bundles": []})", "line 1, column 17: text after the end of the JSON value"},
+        {R"({"bundles": [{"name": "a.awb", "files": ["Art/Icon.png"]}], "bundles": []})",
+         "line 1, column 61: duplicate key \"bundles\" (first given at line 1, column 13)"},
+        {R"({"bundles": [{"name": "a.awb", "file": ["Art/Icon.png"]}]})", "at line 1, column 40: unknown key \"file\""},
+        {R"({"bundles": [], "bundle": []})", "unknown key \"bundle\""},
+        {"{\n  \"bundles\": [\n    {\"name\": \"a.awb\", \"files\": [], \"cpy\": true}\n  ]\n}",
+         "bundle 1 at line 3, column 43: unknown key \"cpy\""},
+        {R"({"bundles": [{"name": 5, "files": []}]})", "at line 1, column 23: \"name\" must be a string"},
+        {R"({"bundles": [{"name": "a.awb", "files": [{"path": "Art/Icon.png", "filtre": "Point"}]}]})",
+         "unknown key \"filtre\""},
+        {R"({"bundles": [{"name": "a.awb", "files": [{"path": "Art/Icon.png", "sprite": {"pivots": [0, 0]}}]}]})",
+         "unknown key \"pivots\""},
+        {R"({"bundles": [], "loose": [{"path": "Lua/Main.lua", "copy": 1}]})", "at line 1, column 60: \"copy\" must be true or false"},
+        {R"({"bundles": [], "index": {"copy": false, "extra": 1}})", "unknown key \"extra\""},
+        {R"({"bundles": [{"name": "a\u00"}]})", "a \\u escape needs four hexadecimal digits"},
+        {"{\"bundles\": [{\"name\": \"a\tb\"}]}", "a control character"},
+        {R"({"bundles": [], "loose": [01]})", "a number with a leading zero"},
+        {R"({"bundles": [], "loose": [99999999999999999999]})", "an integer beyond the 64-bit range"},
+        {R"({"bundles": tru})", "expected 'true'"},
+        {"", "the file holds no JSON value"},
+    };
+    for (const Case& c : cases) {
+        try {
+            Pack(c.manifest);
+            ADD_FAILURE() << "no error for " << c.manifest;
+        } catch (const pack::PackError& e) {
+            EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << c.manifest << " -> " << e.what();
+        }
+        EXPECT_FALSE(fs::exists(statics())) << c.manifest;
+    }
+}
+
+// Templates are checked against the component types at pack time: names, fields
+// and the kinds of their values, with the line and column of the offending value.
+TEST_F(VantaPack, TemplatesAreCheckedAgainstTheComponentTypes) {
+    struct Case {
+        const char* tree;
+        const char* message;
+    };
+    const Case cases[] = {
+        {R"({"components": [{"type": "UIButtonScript"}]})", "line 1, column 26: unknown component type \"UIButtonScript\""},
+        {R"({"transform": {"type": "RectTransform"}})", "line 1, column 24: unknown component type \"RectTransform\""},
+        {R"({"transform": {"type": "Image"}})", "\"Image\" is not a transform type"},
+        {R"({"components": [{"type": "Transform"}]})", "the transform goes in \"transform\""},
+        {R"({"components": [{"type": "Image", "fields": {"colour": [1, 1, 1, 1]}}]})",
+         "line 1, column 56: \"Image\" has no field \"colour\""},
+        {R"({"components": [{"type": "Image", "fields": {"color": "red"}}]})",
+         "line 1, column 55: the field is Color and takes a list of 3 or 4 numbers"},
+        {R"({"components": [{"type": "Text", "fields": {"fontSize": 1.5}}]})", "the field is int and takes a 32-bit integer"},
+        {R"({"components": [{"type": "Text", "fields": {"fontSize": 4294967296}}]})", "takes a 32-bit integer"},
+        {R"({"components": [{"type": "Text", "fields": {"text": 5}}]})", "the field is string and takes a string"},
+        {R"({"components": [{"type": "Image", "fields": {"raycastTarget": 1}}]})", "the field is bool and takes true or false"},
+        {R"({"components": [{"type": "Image", "fields": {"sprite": "Art/Icon.png"}}]})", "the field is object and takes a reference"},
+        {R"({"components": [{"type": "Image", "fields": {"sprite": {"asset": "Art/Icon.png", "kind": "Sprite"}}}]})",
+         "unknown key \"kind\""},
+        {R"({"transform": {"fields": {"localScale": [1, 1]}}})", "the field is Vector3 and takes a list of 3 numbers"},
+        {R"({"nam": "x"})", "line 1, column 9: unknown key \"nam\""},
+        {R"({"name": "a", "name": "b"})", "line 1, column 15: duplicate key \"name\""},
+        {R"({"components": [{"type": "Image", "enabeld": true}]})", "unknown key \"enabeld\""},
+        {R"({"transform": {"position": [0, 0, 0], "euler": [0, 0, 0], "rotation": [0, 0, 0, 1]}})", "not both"},
+        {R"({"children": [{"components": [{"type": "Image", "fields": {"sprite": {"ref": "x", "kind": 1}}}]}]})",
+         "unknown key \"kind\""},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        const std::string path = "Bad/T" + std::to_string(++n) + ".template.json";
+        Source(path, c.tree);
+        try {
+            Pack(R"({"bundles": [{"name": "art.awb", "files": ["Art/Icon.png"]}, {"name": "a.awb", "files": [")" + path +
+                 R"("]}]})");
+            ADD_FAILURE() << "no error for " << c.tree;
+        } catch (const pack::PackError& e) {
+            EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << c.tree << " -> " << e.what();
+            EXPECT_NE(std::string(e.what()).find(path), std::string::npos) << e.what();
+        }
+        EXPECT_FALSE(fs::exists(statics())) << c.tree;
+    }
+}
+
+// The schema file round-trips, and a damaged one names its line and column.
+TEST_F(VantaPack, TheComponentSchemaFile) {
+    const pack::ComponentSchema live = pack::ComponentSchema::FromRegistry();
+    const pack::ComponentSchema again = pack::ComponentSchema::Parse(live.ToJson(), "schema.json");
+    ASSERT_EQ(again.types().size(), live.types().size());
+    const auto* image = again.Find("Image");
+    ASSERT_NE(image, nullptr);
+    EXPECT_EQ(image->base, "Graphic");
+    ASSERT_NE(again.FindField(*image, "enabled"), nullptr) << "fields of the bases count";
+    EXPECT_EQ(again.FindField(*image, "color")->kind, engine::FieldKind::Color);
+    EXPECT_TRUE(again.IsA(*image, "Behaviour"));
+    EXPECT_NE(again.Find("LoaderTestProbe"), nullptr) << "the live registry holds what this process registered";
+    const std::pair<const char*, const char*> bad[] = {
+        {R"({"types": [{"name": "A", "fields": [{"name": "x", "kind": "double"}]}]})", "line 1, column 59: unknown field kind"},
+        {R"({"types": [{"name": "A", "base": "B"}]})", "the base \"B\" of \"A\" is not listed"},
+        {R"({"types": [{"name": "A"}, {"name": "A"}]})", "line 1, column 27: the type \"A\" is listed twice"},
+        {R"({"types": {}})", "line 1, column 1"},
+    };
+    for (const auto& [text, message] : bad) {
+        try {
+            pack::ComponentSchema::Parse(text, "schema.json");
+            ADD_FAILURE() << text;
+        } catch (const pack::PackError& e) {
+            EXPECT_NE(std::string(e.what()).find(message), std::string::npos) << text << " -> " << e.what();
+        }
+    }
 }
 
 }  // namespace

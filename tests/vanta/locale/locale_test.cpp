@@ -224,14 +224,23 @@ TEST_F(LocaleTest, LoadMergesFilesInOrder) {
     EXPECT_EQ(Locale::GetText("a"), "a");
 }
 
-TEST_F(LocaleTest, LoadWithABadPathRegistersNothing) {
+// A path that would leave the Resources folder is a missing file with an error
+// logged (the loader returns null for it); the other files still load.
+TEST_F(LocaleTest, LoadSkipsABadPathWithAnError) {
     Resource("Lang/en.txt", "hi=Hello");
+    std::vector<std::string> errors;
+    engine::Log::Handler keep([&](engine::LogType t, const std::string& m, const std::string&) {
+        if (t == engine::LogType::Error) errors.push_back(m);
+    });
+    engine::Log::AddHandler(keep);
     Locale::set_language("en");
     TakeEvents();
-    EXPECT_THROW(Locale::Load("en", {"Lang/en.txt", "../outside.txt"}), ArgumentException);
-    EXPECT_FALSE(Locale::HasTable("en"));
-    EXPECT_TRUE(TakeEvents().empty());
-    EXPECT_EQ(Locale::GetText("hi"), "hi");
+    EXPECT_NO_THROW(Locale::Load("en", {"Lang/en.txt", "../outside.txt"}));
+    engine::Log::RemoveHandler(keep);
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_NE(errors[0].find("../outside.txt"), std::string::npos) << errors[0];
+    EXPECT_TRUE(Locale::HasTable("en"));
+    EXPECT_EQ(Locale::GetText("hi"), "Hello");
 }
 
 TEST_F(LocaleTest, HandlersMayChangeTheirEventsWhileRaised) {

@@ -113,7 +113,7 @@ AssetBundle* AssetBundle::LoadFromFile(const std::string& path) {
     }
     std::uintmax_t size = std::filesystem::file_size(path, ec);
     std::ifstream in(path, std::ios::binary);
-    std::vector<std::uint8_t> bytes;
+    UninitVector<std::uint8_t> bytes;
     if (!ec && in) {
         bytes.resize(static_cast<std::size_t>(size));
         in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(size));
@@ -124,14 +124,15 @@ AssetBundle* AssetBundle::LoadFromFile(const std::string& path) {
         Log::Error("Unable to read archive file: " + path);
         return nullptr;
     }
-    return Open(std::move(bytes), path);
+    return Open(std::move(bytes), {}, path);
 }
 
 AssetBundle* AssetBundle::LoadFromMemory(std::vector<std::uint8_t> bytes, const std::string& source) {
-    return Open(std::move(bytes), source);
+    return Open({}, std::move(bytes), source);
 }
 
-AssetBundle* AssetBundle::Open(std::vector<std::uint8_t> bytes, const std::string& path) {
+AssetBundle* AssetBundle::Open(UninitVector<std::uint8_t> read, std::vector<std::uint8_t> memory, const std::string& path) {
+    std::span<const std::uint8_t> bytes = read.empty() ? std::span<const std::uint8_t>(memory) : std::span<const std::uint8_t>(read);
     BundleTable table;
     try {
         table = ReadBundleTable(bytes, path);
@@ -146,7 +147,9 @@ AssetBundle* AssetBundle::Open(std::vector<std::uint8_t> bytes, const std::strin
     std::unique_ptr<AssetBundle> b(new AssetBundle());
     b->set_name(table.name);
     b->m_Path = path;
-    b->m_File = std::move(bytes);
+    b->m_Read = std::move(read);
+    b->m_Memory = std::move(memory);
+    b->m_File = b->m_Read.empty() ? std::span<const std::uint8_t>(b->m_Memory) : std::span<const std::uint8_t>(b->m_Read);
     b->m_Table = std::move(table);
     b->m_Loaded.resize(b->m_Table.entries.size());
     b->m_Decoding.assign(b->m_Table.entries.size(), 0);
@@ -251,11 +254,22 @@ Object* AssetBundle::LoadEntry(std::size_t index) {
     ObjRef<AssetBundle> self(this);
     Object* made = nullptr;
     try {
-        auto body = BundleBody(m_File, m_Table, e, m_Path);
+        // The checksum is taken while decoding (large blobs are checked as they are
+        // copied out) and compared before the object is handed out; damage found
+        // only then discards what was made.
+        auto body = BundleBodyUnchecked(m_File, m_Table, e, m_Path);
         ByteReader reader(body, what);
+        reader.TrackChecksum();
         DecodeContext ctx{*this, e, reader, what};
-        made = decoder(ctx);
-        reader.ExpectEnd();
+        try {
+            made = decoder(ctx);
+            reader.ExpectEnd();
+        } catch (const std::exception&) {
+            // Damage is reported as damage, whatever the decoder made of it.
+            if (reader.Checksum() != e.crc) ThrowBodyChecksumMismatch(e, m_Path);
+            throw;
+        }
+        if (reader.Checksum() != e.crc) ThrowBodyChecksumMismatch(e, m_Path);
     } catch (const std::exception& ex) {
         if (made) Engine::DestroyImmediate(made);
         Log::Error(ex.what());
@@ -344,8 +358,9 @@ void AssetBundle::Unload(bool unloadAllLoadedObjects) {
     if (it == list.end()) return;
     std::unique_ptr<AssetBundle> owned = std::move(*it);
     list.erase(it);
-    owned->m_File.clear();
-    owned->m_File.shrink_to_fit();
+    owned->m_File = {};
+    owned->m_Read = {};
+    owned->m_Memory = {};
     internal::Bury(std::move(owned));
     internal::CollectGraveyard();
 }

@@ -56,7 +56,6 @@ std::vector<std::string> Strings(ByteReader& r) {
     for (auto& s : v) s = r.Str();
     return v;
 }
-std::vector<std::uint8_t> Copy(std::span<const std::uint8_t> s) { return {s.begin(), s.end()}; }
 
 // Resolves through the bundle; a miss is logged with the field it left empty.
 Object* Resolve(AssetBundle::DecodeContext& ctx, const StoredRef& ref, const char* field) {
@@ -190,9 +189,9 @@ Object* DecodeFont(AssetBundle::DecodeContext& ctx) {
     ByteReader& r = ctx.reader;
     std::string name = r.Str();
     std::vector<std::string> names = Strings(r);
-    auto data = r.Blob();
+    std::vector<std::uint8_t> data = r.CopyBlob();
     if (data.empty()) r.Fail("the font has no data");
-    return Font::Create(std::move(name), Copy(data), std::move(names));
+    return Font::Create(std::move(name), std::move(data), std::move(names));
 }
 
 Object* DecodeAudioClip(AssetBundle::DecodeContext& ctx) {
@@ -207,23 +206,23 @@ Object* DecodeAudioClip(AssetBundle::DecodeContext& ctx) {
     if (lt > 2) r.Fail("unknown load type " + std::to_string(lt));
     info.loadType = static_cast<AudioClipLoadType>(lt);
     info.format = r.Str();
-    auto data = r.Blob();
+    std::vector<std::uint8_t> data = r.CopyBlob();
     try {
-        return AudioClip::Create(std::move(name), std::move(info), Copy(data));
+        return AudioClip::Create(std::move(name), std::move(info), std::move(data));
     } catch (const ArgumentException& e) {
         r.Fail(e.what());
     }
 }
 
 Object* DecodeText(AssetBundle::DecodeContext& ctx) {
-    auto bytes = ctx.reader.Blob();
+    std::vector<std::uint8_t> bytes = ctx.reader.CopyBlob();
     std::string_view n = ctx.entry.name;
     // Named like a resource: the file name without its last extension.
     auto slash = n.find_last_of('/');
     std::string_view file = slash == std::string_view::npos ? n : n.substr(slash + 1);
     auto dot = file.find_last_of('.');
     return TextAsset::Create(std::string(dot == std::string_view::npos || dot == 0 ? file : file.substr(0, dot)),
-                             Copy(bytes));
+                             std::move(bytes));
 }
 
 Object* DecodeTemplate(AssetBundle::DecodeContext& ctx) {

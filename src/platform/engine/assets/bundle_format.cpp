@@ -44,9 +44,42 @@ std::uint32_t Crc32cSoftware(std::uint32_t crc, const std::uint8_t* p, std::size
     return crc;
 }
 
+// CRC arithmetic modulo the (reflected) Castagnoli polynomial: a * b, and x^(8n),
+// so that CRCs of parts can be joined: crc(A B) = crc(A) * x^(8|B|) + crc(B) for
+// the raw register values.
+constexpr std::uint32_t kPoly = 0x82F63B78u;
+
+std::uint32_t MulModP(std::uint32_t a, std::uint32_t b) noexcept {
+    std::uint32_t m = 1u << 31, p = 0;
+    for (;;) {
+        if (a & m) {
+            p ^= b;
+            if ((a & (m - 1)) == 0) break;
+        }
+        m >>= 1;
+        b = b & 1 ? (b >> 1) ^ kPoly : b >> 1;
+    }
+    return p;
+}
+
+// x^(8n) mod P.
+std::uint32_t ShiftFor(std::size_t n) noexcept {
+    std::uint32_t x2k[32];  // x^(2^k)
+    std::uint32_t p = 1u << 30;  // x^1
+    for (auto& v : x2k) {
+        v = p;
+        p = MulModP(p, p);
+    }
+    std::uint32_t r = 1u << 31;  // x^0
+    unsigned k = 3;              // 8n = n * 2^3
+    for (; n; n >>= 1, ++k)
+        if (n & 1) r = MulModP(x2k[k & 31], r);
+    return r;
+}
+
 #if defined(__x86_64__)
-__attribute__((target("sse4.2"))) std::uint32_t Crc32cHardware(std::uint32_t crc, const std::uint8_t* p,
-                                                                 std::size_t n) noexcept {
+__attribute__((target("sse4.2"))) std::uint32_t Crc32cHardware1(std::uint32_t crc, const std::uint8_t* p,
+                                                                  std::size_t n) noexcept {
     std::uint64_t c = crc;
     while (n >= 8) {
         std::uint64_t v;
@@ -58,6 +91,33 @@ __attribute__((target("sse4.2"))) std::uint32_t Crc32cHardware(std::uint32_t crc
     auto c32 = static_cast<std::uint32_t>(c);
     while (n--) c32 = __builtin_ia32_crc32qi(c32, *p++);
     return c32;
+}
+
+// The CRC instruction takes three cycles but can start one every cycle: three
+// independent streams over thirds of a block, joined by shifting, keep it busy.
+constexpr std::size_t kStream = 8192;  // bytes per stream and block
+
+__attribute__((target("sse4.2"))) std::uint32_t Crc32cHardware(std::uint32_t crc, const std::uint8_t* p,
+                                                                 std::size_t n) noexcept {
+    static const std::uint32_t shift1 = ShiftFor(kStream), shift2 = ShiftFor(2 * kStream);
+    while (n >= 3 * kStream) {
+        std::uint64_t a = crc, b = 0, c = 0;
+        const std::uint8_t* q = p;
+        for (std::size_t i = 0; i < kStream; i += 8, q += 8) {
+            std::uint64_t va, vb, vc;
+            std::memcpy(&va, q, 8);
+            std::memcpy(&vb, q + kStream, 8);
+            std::memcpy(&vc, q + 2 * kStream, 8);
+            a = __builtin_ia32_crc32di(a, va);
+            b = __builtin_ia32_crc32di(b, vb);
+            c = __builtin_ia32_crc32di(c, vc);
+        }
+        crc = MulModP(shift2, static_cast<std::uint32_t>(a)) ^ MulModP(shift1, static_cast<std::uint32_t>(b)) ^
+              static_cast<std::uint32_t>(c);
+        p += 3 * kStream;
+        n -= 3 * kStream;
+    }
+    return Crc32cHardware1(crc, p, n);
 }
 bool HasCrcInstruction() noexcept {
     static const bool has = __builtin_cpu_supports("sse4.2");
@@ -73,6 +133,13 @@ std::uint32_t Crc32c(std::span<const std::uint8_t> data) noexcept {
     if (HasCrcInstruction()) return ~Crc32cHardware(crc, data.data(), data.size());
 #endif
     return ~Crc32cSoftware(crc, data.data(), data.size());
+}
+
+std::uint32_t Crc32cUpdate(std::uint32_t state, std::span<const std::uint8_t> data) noexcept {
+#if defined(__x86_64__)
+    if (HasCrcInstruction()) return Crc32cHardware(state, data.data(), data.size());
+#endif
+    return Crc32cSoftware(state, data.data(), data.size());
 }
 
 std::uint32_t Crc32cPortable(std::span<const std::uint8_t> data) noexcept {
@@ -149,13 +216,22 @@ BundleTable ReadBundleTable(std::span<const std::uint8_t> file, const std::strin
     return t;
 }
 
-std::span<const std::uint8_t> BundleBody(std::span<const std::uint8_t> file, const BundleTable& table,
-                                         const BundleEntry& entry, const std::string& fileName) {
+std::span<const std::uint8_t> BundleBodyUnchecked(std::span<const std::uint8_t> file, const BundleTable& table,
+                                                  const BundleEntry& entry, const std::string& fileName) {
     if (table.dataOffset > file.size() || table.dataSize > file.size() - table.dataOffset ||
         entry.offset > table.dataSize || entry.size > table.dataSize - entry.offset)
         Bad(fileName, "places object '" + entry.name + "' outside the file");
-    auto body = file.subspan(static_cast<std::size_t>(table.dataOffset + entry.offset), static_cast<std::size_t>(entry.size));
-    if (Crc32c(body) != entry.crc) Bad(fileName, "has a damaged object '" + entry.name + "' (checksum mismatch)");
+    return file.subspan(static_cast<std::size_t>(table.dataOffset + entry.offset), static_cast<std::size_t>(entry.size));
+}
+
+void ThrowBodyChecksumMismatch(const BundleEntry& entry, const std::string& fileName) {
+    Bad(fileName, "has a damaged object '" + entry.name + "' (checksum mismatch)");
+}
+
+std::span<const std::uint8_t> BundleBody(std::span<const std::uint8_t> file, const BundleTable& table,
+                                         const BundleEntry& entry, const std::string& fileName) {
+    auto body = BundleBodyUnchecked(file, table, entry, fileName);
+    if (Crc32c(body) != entry.crc) ThrowBodyChecksumMismatch(entry, fileName);
     return body;
 }
 

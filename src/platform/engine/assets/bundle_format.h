@@ -38,6 +38,11 @@ BundleTable ReadBundleTable(std::span<const std::uint8_t> file, const std::strin
 // The body of an entry, checked against its CRC (FormatException naming file and object).
 std::span<const std::uint8_t> BundleBody(std::span<const std::uint8_t> file, const BundleTable& table,
                                          const BundleEntry& entry, const std::string& file_name);
+// The same without the checksum: for readers that checksum while they decode
+// (ByteReader::TrackChecksum) and then compare with entry.crc.
+std::span<const std::uint8_t> BundleBodyUnchecked(std::span<const std::uint8_t> file, const BundleTable& table,
+                                                  const BundleEntry& entry, const std::string& file_name);
+[[noreturn]] void ThrowBodyChecksumMismatch(const BundleEntry& entry, const std::string& file_name);
 
 class BundleWriter {
 public:

@@ -3,6 +3,7 @@
 // running out is a FormatException, so damaged data cannot crash a load.
 #pragma once
 
+#include <algorithm>
 #include <bit>
 #include <cstdint>
 #include <cstring>
@@ -14,6 +15,10 @@
 #include "platform/core/exceptions.h"
 
 namespace vanta::engine {
+
+// CRC-32C register update without the final xor: start from 0xFFFFFFFF and
+// complement the end result (Crc32c does both).
+std::uint32_t Crc32cUpdate(std::uint32_t state, std::span<const std::uint8_t> data) noexcept;
 
 class ByteWriter {
 public:
@@ -91,6 +96,43 @@ public:
         if (minBytes && n > remaining() / minBytes) Fail("a count of " + std::to_string(n) + " exceeds the data");
         return n;
     }
+    // A copy of Blob(). While the checksum is tracked, the copy is checksummed in
+    // pieces right after they are copied, while they are still in the cache, so
+    // a large blob is read from memory once.
+    std::vector<std::uint8_t> CopyBlob() {
+        const std::uint32_t n = U32();
+        Need(n);
+        std::vector<std::uint8_t> out;
+        out.reserve(n);
+        const std::uint8_t* src = m_Data.data() + m_Pos;
+        if (!m_Tracking) {
+            out.insert(out.end(), src, src + n);
+        } else {
+            CatchUp();
+            constexpr std::size_t kPiece = 32 * 1024;
+            for (std::size_t at = 0; at < n;) {
+                const std::size_t len = std::min<std::size_t>(kPiece, n - at);
+                out.insert(out.end(), src + at, src + at + len);
+                m_Crc = Crc32cUpdate(m_Crc, std::span<const std::uint8_t>(out.data() + at, len));
+                at += len;
+            }
+            m_CrcPos = m_Pos + n;
+        }
+        m_Pos += n;
+        return out;
+    }
+    // Checksums the data as it is read: Checksum() then gives the CRC-32C of the
+    // whole span, so a body can be checked during its decoding instead of before.
+    void TrackChecksum() noexcept {
+        m_Tracking = true;
+        m_Crc = 0xFFFFFFFFu;
+        m_CrcPos = 0;
+    }
+    std::uint32_t Checksum() noexcept {
+        m_Crc = Crc32cUpdate(m_Crc, m_Data.subspan(m_CrcPos));
+        m_CrcPos = m_Data.size();
+        return ~m_Crc;
+    }
     std::size_t position() const noexcept { return m_Pos; }
     std::size_t remaining() const noexcept { return m_Data.size() - m_Pos; }
     bool atEnd() const noexcept { return m_Pos == m_Data.size(); }
@@ -113,10 +155,19 @@ private:
     void Need(std::size_t n) const {
         if (n > remaining()) Fail("the data is truncated");
     }
+    // Checksums what was read and not checksummed yet.
+    void CatchUp() noexcept {
+        if (m_Pos <= m_CrcPos) return;
+        m_Crc = Crc32cUpdate(m_Crc, m_Data.subspan(m_CrcPos, m_Pos - m_CrcPos));
+        m_CrcPos = m_Pos;
+    }
 
     std::span<const std::uint8_t> m_Data;
     std::size_t m_Pos = 0;
     std::string m_What;
+    bool m_Tracking = false;
+    std::uint32_t m_Crc = 0xFFFFFFFFu;
+    std::size_t m_CrcPos = 0;
 };
 
 // CRC-32C (Castagnoli polynomial 0x1EDC6F41, reflected; initial value and final

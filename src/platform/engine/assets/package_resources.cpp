@@ -10,7 +10,9 @@
 #include "platform/core/exceptions.h"
 #include "platform/engine/services/application.h"
 #include "platform/engine/assets/resources.h"
+#include "platform/engine/assets/sprite.h"
 #include "platform/engine/assets/text_asset.h"
+#include "platform/engine/assets/texture2d.h"
 
 namespace vanta::engine {
 
@@ -32,14 +34,23 @@ std::vector<std::uint8_t> ReadWholeFile(const std::string& file) {
     return bytes;
 }
 
-Object* ReadTextAsset(const std::string& file, const std::string& name) {
-    return TextAsset::Create(name, ReadWholeFile(file));
+std::vector<Object*> ReadTextAsset(const std::string& file, const std::string& name) {
+    return {TextAsset::Create(name, ReadWholeFile(file))};
+}
+
+// As bundles store PNG files: the sprite first (the main type), then its texture.
+std::vector<Object*> ReadImage(const std::string& file, const std::string& name) {
+    Texture2D* tex = Texture2D::CreateFromPNG(name, ReadWholeFile(file));
+    Sprite* sprite = Sprite::Create(tex, Rect(0, 0, static_cast<float>(tex->width()), static_cast<float>(tex->height())));
+    sprite->set_name(name);
+    return {sprite, tex};
 }
 
 struct KindTable {
     std::map<std::string, PackageResources::Reader, std::less<>> readers;
     KindTable() {
         for (const std::string& ext : PackageResources::textExtensions()) readers[ext] = &ReadTextAsset;
+        readers[".png"] = &ReadImage;
     }
 };
 
@@ -125,10 +136,14 @@ Object* PackageResources::Load(std::string_view path) {
     std::string filename = fs::path(file).filename().string();
     std::size_t dot = filename.rfind('.');
     Reader reader = Kinds().readers.find(Lower(std::string_view(filename).substr(dot)))->second;
-    Object* obj = reader(file, filename.substr(0, dot));
-    if (!obj) return nullptr;
-    Resources::Add(path, obj);
-    return obj;
+    std::vector<Object*> made = reader(file, filename.substr(0, dot));
+    Object* main = nullptr;
+    for (Object* obj : made) {
+        if (!obj || !obj->alive()) continue;
+        Resources::Add(path, obj);
+        if (!main) main = obj;
+    }
+    return main;
 }
 
 }  // namespace vanta::engine

@@ -3,8 +3,10 @@
 // A resource path is a file's path below that folder without its last extension:
 // "Launch/Launcher.lua" names Resources/Launch/Launcher.lua.bytes, "Lang/en" names
 // Resources/Lang/en.txt. Which files become which asset depends on the extension
-// (a reader per kind); ".bytes" and the plain text kinds become TextAssets. A file
-// that was read is registered with Resources under its path, so it is read once.
+// (a reader per kind); ".bytes" and the plain text kinds become TextAssets, ".png"
+// a Sprite over the whole of a Texture2D (both found under the path, by type).
+// What a file was read into is registered with Resources under its path, so it
+// is read once.
 //
 // Paths come from scripts, so they must stay inside the folder: absolute paths,
 // ".." segments, backslashes and NUL characters are refused with ArgumentException.
@@ -22,9 +24,9 @@ class Object;
 
 class PackageResources {
 public:
-    // (file path, resource name) -> a new asset; throws IOException when the file
-    // cannot be read.
-    using Reader = vanta::Delegate<Object*(const std::string& file, const std::string& name)>;
+    // (file path, resource name) -> the new assets, main one first; throws
+    // IOException when the file cannot be read, FormatException when it is damaged.
+    using Reader = vanta::Delegate<std::vector<Object*>(const std::string& file, const std::string& name)>;
 
     // Application::packagePath() + "/Resources"; empty while no package folder is set.
     static std::string folder();

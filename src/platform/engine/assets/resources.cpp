@@ -8,6 +8,7 @@
 #include "platform/engine/objects/engine_internal.h"
 #include "platform/engine/objects/scene_object.h"
 #include "platform/engine/objects/transform.h"
+#include "platform/engine/services/log.h"
 
 namespace vanta::engine {
 
@@ -35,7 +36,14 @@ Object* FindRegistered(std::string_view path, bool (*match)(const Object*)) {
 
 void ResourceRequest::Step() {
     if (--m_FramesLeft > 0) return;
-    m_Asset = Resources::LoadMatching(m_Path, m_Match);
+    // A refused path or an unreadable file ends the request with no asset; left
+    // to throw, the request would be stepped (and fail) again every frame.
+    try {
+        m_Asset = Resources::LoadMatching(m_Path, m_Match);
+    } catch (const std::exception& e) {
+        m_Asset = nullptr;
+        Log::Error(std::string("Resources.LoadAsync(\"") + m_Path + "\"): " + e.what());
+    }
     Complete();
 }
 

@@ -11,7 +11,17 @@ namespace vanta::engine {
 namespace {
 // Beyond this an image is more likely damage than a texture.
 constexpr int kMaxSide = 16384;
+// Deflate's best case: a 258-byte match in about two bits.
+constexpr std::uint64_t kMaxDeflateRatio = 1032;
+std::size_t g_MaxPixels = std::size_t{8192} * 8192;
+
+// The fewest filtered bytes an image of this size has (one filter byte per row,
+// one bit per pixel at the smallest depth).
+std::uint64_t MinimumRawBytes(std::uint64_t w, std::uint64_t h) { return h * (1 + (w + 7) / 8); }
 }  // namespace
+
+std::size_t Texture2D::maxPixelCount() noexcept { return g_MaxPixels; }
+void Texture2D::set_maxPixelCount(std::size_t n) noexcept { g_MaxPixels = n; }
 
 PngImage DecodePNG(std::span<const std::uint8_t> png) {
     png_image image;
@@ -20,25 +30,28 @@ PngImage DecodePNG(std::span<const std::uint8_t> png) {
     if (png.empty()) throw FormatException("PNG data is empty.");
     if (!png_image_begin_read_from_memory(&image, png.data(), png.size()))
         throw FormatException(std::string("Not a readable PNG: ") + image.message);
-    if (image.width == 0 || image.height == 0 || image.width > kMaxSide || image.height > kMaxSide) {
+    const std::uint64_t w = image.width, h = image.height;
+    auto refuse = [&](const std::string& why) {
         png_image_free(&image);
-        throw FormatException("PNG size " + std::to_string(image.width) + "x" + std::to_string(image.height) +
-                              " is out of range.");
-    }
+        throw FormatException("PNG size " + std::to_string(w) + "x" + std::to_string(h) + " " + why);
+    };
+    if (w == 0 || h == 0 || w > kMaxSide || h > kMaxSide) refuse("is out of range.");
+    if (w * h > g_MaxPixels) refuse("is above the limit of " + std::to_string(g_MaxPixels) + " pixels.");
+    if (MinimumRawBytes(w, h) > static_cast<std::uint64_t>(png.size()) * kMaxDeflateRatio)
+        refuse("cannot be held in " + std::to_string(png.size()) + " bytes (the image data is truncated).");
     image.format = PNG_FORMAT_RGBA;
     PngImage out;
-    out.width = static_cast<int>(image.width);
-    out.height = static_cast<int>(image.height);
-    std::vector<std::uint8_t> buf(PNG_IMAGE_SIZE(image));
+    out.width = static_cast<int>(w);
+    out.height = static_cast<int>(h);
+    static_assert(sizeof(Color32) == 4);
+    out.pixels.resize(static_cast<std::size_t>(w * h));  // not zeroed: libpng writes every pixel
     // A negative row stride stores the last PNG row first: bottom row first.
     png_int_32 stride = -static_cast<png_int_32>(PNG_IMAGE_ROW_STRIDE(image));
-    if (!png_image_finish_read(&image, nullptr, buf.data(), stride, nullptr)) {
+    if (!png_image_finish_read(&image, nullptr, out.pixels.data(), stride, nullptr)) {
         std::string why = image.message;
         png_image_free(&image);
         throw FormatException("Not a readable PNG: " + why);
     }
-    out.pixels.resize(static_cast<std::size_t>(out.width) * out.height);
-    std::memcpy(out.pixels.data(), buf.data(), buf.size());
     return out;
 }
 
@@ -79,8 +92,7 @@ Texture2D* Texture2D::CreateFromPNG(std::string name, std::span<const std::uint8
     } catch (const FormatException& e) {
         throw FormatException("Texture '" + name + "': " + e.what());
     }
-    std::unique_ptr<Texture2D> t(new Texture2D(img.width, img.height));
-    t->m_Pixels = std::move(img.pixels);
+    std::unique_ptr<Texture2D> t(new Texture2D(img.width, img.height, std::move(img.pixels)));
     t->set_name(std::move(name));
     return Adopt(std::move(t));
 }

@@ -2,20 +2,30 @@
 #pragma once
 
 #include <cstdint>
+#include <utility>
 #include <span>
 #include <string>
 #include <vector>
 
 #include "platform/core/math.h"
 #include "platform/engine/assets/asset.h"
+#include "platform/engine/assets/uninit_allocator.h"
 
 namespace vanta::engine {
+
+// Pixels: decoding writes every one, so they are not zeroed first.
+using PixelBuffer = UninitVector<Color32>;
 
 enum class FilterMode : std::uint8_t { Point, Bilinear, Trilinear };
 enum class TextureWrapMode : std::uint8_t { Repeat, Clamp, Mirror };
 
 class Texture2D final : public Texture {
 public:
+    // The largest pixel count a decoded PNG may have (width x height); larger
+    // images are refused before anything is allocated. 8192 x 8192 by default.
+    static std::size_t maxPixelCount() noexcept;
+    static void set_maxPixelCount(std::size_t n) noexcept;
+
     // A texture of width x height transparent black pixels.
     static Texture2D* Create(std::string name, int width, int height);
     // A texture decoded from PNG bytes; throws FormatException (naming `name`)
@@ -32,7 +42,7 @@ public:
     Vector4 texelSize() const;
 
     // Pixels row by row, bottom row first (texture coordinates grow upwards).
-    const std::vector<Color32>& pixels() const noexcept { return m_Pixels; }
+    const PixelBuffer& pixels() const noexcept { return m_Pixels; }
     Color32 GetPixel(int x, int y) const;
     void SetPixel(int x, int y, Color32 c);
     // Throws ArgumentException when the count differs from width x height.
@@ -45,21 +55,25 @@ public:
     std::vector<std::uint8_t> EncodeToPNG() const;
 
 private:
-    Texture2D(int w, int h) : Texture(w, h), m_W(w), m_H(h), m_Pixels(static_cast<std::size_t>(w) * h) {}
+    Texture2D(int w, int h) : Texture(w, h), m_W(w), m_H(h), m_Pixels(static_cast<std::size_t>(w) * h, Color32()) {}
+    Texture2D(int w, int h, PixelBuffer pixels) : Texture(w, h), m_W(w), m_H(h), m_Pixels(std::move(pixels)) {}
 
     int m_W;
     int m_H;
     FilterMode m_Filter = FilterMode::Bilinear;
     TextureWrapMode m_Wrap = TextureWrapMode::Clamp;
-    std::vector<Color32> m_Pixels;
+    PixelBuffer m_Pixels;
 };
 
 // PNG codec (libpng). Decoding gives RGBA32 rows bottom first; errors are
-// FormatException with libpng's reason.
+// FormatException with libpng's reason. Before allocating, decoding checks the
+// size against Texture2D::maxPixelCount() and against what the file's bytes
+// could possibly hold (deflate expands at most 1032 times), so a tiny file
+// cannot claim gigabytes.
 struct PngImage {
     int width = 0;
     int height = 0;
-    std::vector<Color32> pixels;
+    PixelBuffer pixels;
 };
 PngImage DecodePNG(std::span<const std::uint8_t> png);
 std::vector<std::uint8_t> EncodePNG(int width, int height, std::span<const Color32> pixels);

@@ -7,6 +7,8 @@
 // Asset::CollectReferences; a kept component or child keeps its whole tree.
 // Freed: objects decoded from bundles (templates are their trees' roots) that
 // were not reached. Objects made otherwise are never freed here.
+#include <algorithm>
+#include <iterator>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -35,6 +37,10 @@ std::unordered_map<const Object*, HoldEntry>& Holds() {
     static auto* h = new std::unordered_map<const Object*, HoldEntry>;
     return *h;
 }
+
+// Holds of objects destroyed meanwhile are dropped when the table has doubled,
+// so holders that outlive their objects (script userdata) cannot grow it for good.
+std::size_t g_HoldsPruneAt = 1024;
 
 class Marker {
 public:
@@ -144,7 +150,13 @@ private:
 
 void ObjectHolds::Hold(const Object* o) {
     if (!o || !o->alive()) return;
-    auto& h = Holds()[o];
+    auto& holds = Holds();
+    if (holds.size() >= g_HoldsPruneAt) {
+        for (auto it = holds.begin(); it != holds.end();)
+            it = it->second.ref.get() == it->first ? std::next(it) : holds.erase(it);
+        g_HoldsPruneAt = std::max<std::size_t>(1024, holds.size() * 2);
+    }
+    auto& h = holds[o];
     if (h.ref.get() != o) h = HoldEntry{ObjRef<Object>(const_cast<Object*>(o)), 0};
     ++h.count;
 }
@@ -186,7 +198,10 @@ std::shared_ptr<AsyncOperation> Resources::UnloadUnusedAssets() {
 int Resources::UnloadUnusedAssetsNow() { return Sweep(); }
 
 namespace internal {
-void ResetHolds() { Holds().clear(); }
+void ResetHolds() {
+    Holds().clear();
+    g_HoldsPruneAt = 1024;
+}
 }  // namespace internal
 
 }  // namespace vanta::engine

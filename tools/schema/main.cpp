@@ -1,0 +1,49 @@
+// vanta-component-schema <output file>: writes the component schema that
+// vanta-pack checks templates against (tools/pack/component_schema.h). It links
+// every library that defines component types and registers each of them; a new
+// component type that templates may use is added here.
+#include <cstdio>
+#include <exception>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "component_schema.h"
+#include "platform/engine/objects/component_type.h"
+#include "vanta/app/vanta_helper.h"
+#include "vanta/assets/assets.h"
+#include "vanta/assets/scene_object_pool.h"
+#include "vanta/host/main_launch.h"
+#include "vanta/sdk/vanta_sdk_receiver.h"
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: vanta-component-schema <output file>\n");
+        return 2;
+    }
+    using vanta::engine::ComponentTypes;
+    // The engine registers its own types (Transform, Behaviour, Graphic, Image, Text).
+    ComponentTypes::Register<vanta::Assets::TemplateObject>();
+    ComponentTypes::Register<vanta::Assets::AssetsBehaviour>();
+    ComponentTypes::Register<vanta::SceneObjectPool::PoolObject>();
+    ComponentTypes::Register<vanta::game::VantaBehaviour>();
+    ComponentTypes::Register<vanta::game::DontDestroyOnLoadScript>();
+    ComponentTypes::Register<vanta::game::MaterialStorage>();
+    ComponentTypes::Register<vanta::game::Main>();
+    ComponentTypes::Register<vanta::external::VantaSDKReceiver>();
+    try {
+        const std::string text = vanta::pack::ComponentSchema::FromRegistry().ToJson();
+        // Written beside and renamed, so a reader never sees half a file.
+        const std::filesystem::path out(argv[1]), tmp = out.string() + ".tmp";
+        {
+            std::ofstream f(tmp, std::ios::binary | std::ios::trunc);
+            f << text;
+            if (!f) throw std::runtime_error("cannot write " + tmp.string());
+        }
+        std::filesystem::rename(tmp, out);
+        return 0;
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "vanta-component-schema: %s\n", e.what());
+        return 1;
+    }
+}
