@@ -1,5 +1,5 @@
 // The player: command line, input scripts, and whole runs of game folders.
-#include "host_world.h"
+#include "support/host_world.h"
 #include "input_script.h"
 #include "platform/engine/services/input.h"
 #include "platform/engine/services/time.h"

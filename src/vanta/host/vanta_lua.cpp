@@ -13,6 +13,7 @@
 #include "platform/native_sdk/native_sdk.h"
 #include "vanta/app/vanta_helper.h"
 #include "vanta/assets/assets.h"
+#include "platform/core/test_resets.h"
 
 namespace vanta::game {
 
@@ -201,5 +202,9 @@ void VantaLua::ResetForTests() {
     s.reloadHook = nullptr;
     s.initialised = false;
 }
+
+namespace {
+[[maybe_unused]] const bool kTestReset = TestResets::Add("VantaLua", 100, &VantaLua::ResetForTests);
+}  // namespace
 
 }  // namespace vanta::game

@@ -17,6 +17,7 @@
 #include "platform/engine/services/screen.h"
 #include "platform/engine/services/time.h"
 #include "platform/engine/objects/transform.h"
+#include "platform/core/test_resets.h"
 
 namespace vanta::engine {
 
@@ -361,5 +362,9 @@ void Engine::ResetForTests() {
     internal::CreateScenes(st);
     internal::EnsureBuiltins();
 }
+
+namespace {
+[[maybe_unused]] const bool kTestReset = TestResets::Add("Engine", 900, &Engine::ResetForTests);
+}  // namespace
 
 }  // namespace vanta::engine
