@@ -6,7 +6,9 @@
 // operation are counted by replacing the global allocation functions in this binary.
 #include <benchmark/benchmark.h>
 
+#include <cstdint>
 #include <cstdlib>
+#include <memory>
 #include <new>
 #include <vector>
 
@@ -200,6 +202,43 @@ void BM_ObjRefCopy(benchmark::State& state) {
     Fresh();
 }
 BENCHMARK(BM_ObjRefCopy);
+
+// Peer of the above: a handle as index + generation into a table of slots (no shared
+// control block), copied and read the same way. Only here to weigh the switch.
+struct Slot {
+    void* object;
+    std::uint32_t generation;
+};
+std::vector<Slot> g_Slots;
+struct TableRef {
+    void* ptr;
+    std::uint32_t index, generation;
+    void* get() const noexcept {
+        const Slot& s = g_Slots[index];
+        return s.generation == generation ? ptr : nullptr;
+    }
+};
+void BM_TableHandleCopy(benchmark::State& state) {
+    int dummy = 0;
+    g_Slots.assign(1000, Slot{&dummy, 1});
+    TableRef ref{&dummy, 500, 1};
+    for (auto _ : state) {
+        TableRef copy = ref;
+        benchmark::DoNotOptimize(copy);
+        benchmark::DoNotOptimize(copy.get());
+    }
+}
+BENCHMARK(BM_TableHandleCopy);
+
+// Creating and dropping the handle's shared control block, which every engine
+// object does once.
+void BM_ControlBlockMakeDrop(benchmark::State& state) {
+    for (auto _ : state) {
+        auto life = std::make_shared<ObjectLife>();
+        benchmark::DoNotOptimize(life.get());
+    }
+}
+BENCHMARK(BM_ControlBlockMakeDrop);
 
 // A scene found by its handle among 100 loaded scenes.
 void BM_SceneByHandle(benchmark::State& state) {

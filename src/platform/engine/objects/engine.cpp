@@ -66,6 +66,8 @@ void CollectGraveyard(bool force) {
         std::vector<std::unique_ptr<Object>> dead;
         dead.swap(st.graveyard);
         dead.clear();
+        // Keeps the storage for the next burial unless a destructor buried more.
+        if (st.graveyard.empty()) st.graveyard.swap(dead);
     }
 }
 
@@ -230,7 +232,7 @@ void Engine::Step(float dt) {
 
 void Engine::Destroy(Object* obj) {
     if (!obj || !obj->alive() || obj->destroyPending()) return;
-    if (dynamic_cast<Transform*>(obj)) {
+    if (ObjectAccess::IsTransform(*obj)) {
         DestroyImmediate(obj);  // reports the refusal
         return;
     }
@@ -240,12 +242,13 @@ void Engine::Destroy(Object* obj) {
 
 void Engine::DestroyImmediate(Object* obj) {
     if (!obj || !obj->alive()) return;
-    if (auto* t = dynamic_cast<Transform*>(obj)) {
+    if (ObjectAccess::IsTransform(*obj)) {
+        auto* t = static_cast<Transform*>(obj);
         Log::Error("Can't destroy the Transform component of '" + t->name() +
                    "'. Destroy the scene object instead; destroying the transform is not allowed.");
         return;
     }
-    if (dynamic_cast<Scene*>(obj)) {
+    if (ObjectAccess::IsScene(*obj)) {
         Log::Error("Scenes are unloaded through SceneManager::UnloadScene, not destroyed.");
         return;
     }

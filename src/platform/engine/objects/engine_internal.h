@@ -33,6 +33,13 @@ struct ObjectAccess {
     static void MarkDestroyed(Object& o) noexcept { o.MarkDestroyed(); }
     static void DestroyObject(Object& o) { o.DestroyObject(); }
     static void SetDestroyPending(Object& o, bool v) noexcept { o.m_DestroyPending = v; }
+    static bool IsTransform(const Object& o) noexcept { return o.IsKind(Object::kTransform); }
+    static bool IsBehaviour(const Object& o) noexcept { return o.IsKind(Object::kBehaviour); }
+    static bool IsScene(const Object& o) noexcept { return o.IsKind(Object::kScene); }
+    // Null unless o is a Behaviour.
+    static Behaviour* AsBehaviour(Object* o) noexcept {
+        return o && IsBehaviour(*o) ? static_cast<Behaviour*>(o) : nullptr;
+    }
 };
 
 namespace internal {

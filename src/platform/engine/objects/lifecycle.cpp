@@ -25,7 +25,7 @@ void CollectBehaviours(SceneObject& root, std::vector<ObjRef<Behaviour>>& out) {
         SceneObject* o = stack.v.back();
         stack.v.pop_back();
         for (int i = 0; i < o->componentCount(); ++i)
-            if (auto* b = dynamic_cast<Behaviour*>(o->GetComponentAt(i))) out.emplace_back(b);
+            if (Behaviour* b = ObjectAccess::AsBehaviour(o->GetComponentAt(i))) out.emplace_back(b);
         const auto& kids = o->transform()->children();
         for (auto it = kids.rbegin(); it != kids.rend(); ++it) stack.v.push_back((*it)->sceneObject());
     }
@@ -250,7 +250,7 @@ void Lifecycle::DestroyTree(SceneObject& root) {
     CollectPostOrder(root, objects);
     for (SceneObject* o : objects) {
         for (auto& c : o->m_Components) {
-            if (auto* b = dynamic_cast<Behaviour*>(c.get())) {
+            if (Behaviour* b = ObjectAccess::AsBehaviour(c.get())) {
                 Routines::StopAll(*b);
                 Unregister(*b);
             }

@@ -6,6 +6,7 @@
 // that reads as null once the object is destroyed.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <type_traits>
@@ -39,6 +40,11 @@ public:
     bool destroyPending() const noexcept { return m_DestroyPending; }
 
 protected:
+    // What the engine's hot paths ask of an object without a dynamic_cast.
+    enum Kind : std::uint8_t { kTransform = 1, kBehaviour = 2, kScene = 4 };
+    bool IsKind(Kind k) const noexcept { return (m_Kind & k) != 0; }
+    void AddKind(Kind k) noexcept { m_Kind = static_cast<std::uint8_t>(m_Kind | k); }
+
     Object();
     // Called by the owner when the object is destroyed; handles read null from here on.
     void MarkDestroyed() noexcept { m_Life->object = nullptr; }
@@ -54,6 +60,7 @@ private:
 
     int m_InstanceId;
     bool m_DestroyPending = false;
+    std::uint8_t m_Kind = 0;
     std::string m_Name;
     std::shared_ptr<ObjectLife> m_Life;
 };

@@ -78,13 +78,13 @@ Component* SceneObject::AttachComponent(std::unique_ptr<Component> component) {
     if (!component) throw ArgumentNullException("component");
     if (!alive()) throw NullReferenceException("The scene object has been destroyed but you are still trying to access it.");
     if (component->m_SceneObject) throw InvalidOperationException("The component already belongs to a scene object.");
-    if (dynamic_cast<Transform*>(component.get()))
+    if (ObjectAccess::IsTransform(*component))
         throw InvalidOperationException("A scene object has exactly one transform; add a transform type to replace it.");
     Component* c = component.get();
     c->m_SceneObject = this;
     c->m_Calls = ComponentTypes::CallsOf(*c);
     m_Components.push_back(std::move(component));
-    if (auto* b = dynamic_cast<Behaviour*>(c)) {
+    if (Behaviour* b = ObjectAccess::AsBehaviour(c)) {
         internal::CallGuard guard;
         Lifecycle::RefreshOne(*b);
     }

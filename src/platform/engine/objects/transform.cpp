@@ -9,7 +9,7 @@
 
 namespace vanta::engine {
 
-Transform::Transform() = default;
+Transform::Transform() { AddKind(kTransform); }
 Transform::~Transform() = default;
 
 void Transform::BindType(ComponentTypeBuilder<Transform>& b) {

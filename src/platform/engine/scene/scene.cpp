@@ -12,6 +12,7 @@ namespace vanta::engine {
 using internal::State;
 
 Scene::Scene(std::string name, std::string path, bool live) : m_Path(std::move(path)), m_Loaded(live) {
+    AddKind(kScene);
     set_name(std::move(name));
 }
 
