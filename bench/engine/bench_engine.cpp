@@ -190,7 +190,8 @@ void BM_TransformChainSetTwiceRead(benchmark::State& state) {
 }
 BENCHMARK(BM_TransformChainSetTwiceRead);
 
-// Handle copies: what every ObjRef held in a list or a field costs.
+// Handle copies: what every ObjRef held in a list or a field costs (index and
+// generation into the handle table).
 void BM_ObjRefCopy(benchmark::State& state) {
     Fresh();
     SceneObject* o = SceneObject::Create("o");
@@ -203,42 +204,34 @@ void BM_ObjRefCopy(benchmark::State& state) {
 }
 BENCHMARK(BM_ObjRefCopy);
 
-// Peer of the above: a handle as index + generation into a table of slots (no shared
-// control block), copied and read the same way. Only here to weigh the switch.
-struct Slot {
+// Peer of the above: the handle as it was before the handle table, a pointer beside
+// a shared control block that the object clears when it is destroyed.
+struct SharedLife {
     void* object;
-    std::uint32_t generation;
 };
-std::vector<Slot> g_Slots;
-struct TableRef {
+struct SharedRef {
+    std::shared_ptr<SharedLife> life;
     void* ptr;
-    std::uint32_t index, generation;
-    void* get() const noexcept {
-        const Slot& s = g_Slots[index];
-        return s.generation == generation ? ptr : nullptr;
-    }
+    void* get() const noexcept { return life && life->object ? ptr : nullptr; }
 };
-void BM_TableHandleCopy(benchmark::State& state) {
+void BM_SharedBlockHandleCopy(benchmark::State& state) {
     int dummy = 0;
-    g_Slots.assign(1000, Slot{&dummy, 1});
-    TableRef ref{&dummy, 500, 1};
+    SharedRef ref{std::make_shared<SharedLife>(SharedLife{&dummy}), &dummy};
     for (auto _ : state) {
-        TableRef copy = ref;
-        benchmark::DoNotOptimize(copy);
+        SharedRef copy = ref;
         benchmark::DoNotOptimize(copy.get());
     }
 }
-BENCHMARK(BM_TableHandleCopy);
+BENCHMARK(BM_SharedBlockHandleCopy);
 
-// Creating and dropping the handle's shared control block, which every engine
-// object does once.
-void BM_ControlBlockMakeDrop(benchmark::State& state) {
+// What each object paid for that control block when it was made and freed.
+void BM_SharedBlockMakeDrop(benchmark::State& state) {
     for (auto _ : state) {
-        auto life = std::make_shared<ObjectLife>();
+        auto life = std::make_shared<SharedLife>();
         benchmark::DoNotOptimize(life.get());
     }
 }
-BENCHMARK(BM_ControlBlockMakeDrop);
+BENCHMARK(BM_SharedBlockMakeDrop);
 
 // A scene found by its handle among 100 loaded scenes.
 void BM_SceneByHandle(benchmark::State& state) {

@@ -294,7 +294,7 @@ int BoxToString(lua_State* L) {
         if (!e->alive())
             lua_pushfstring(L, "%s (destroyed)", b->cls->name.c_str());
         else
-            lua_pushfstring(L, "%s (%s)", e->life->object->name().c_str(), b->cls->name.c_str());
+            lua_pushfstring(L, "%s (%s)", e->ref.get()->name().c_str(), b->cls->name.c_str());
         return 1;
     }
     lua_pushfstring(L, "%s: %p", b->cls->name.c_str(), b->ptr);
@@ -397,7 +397,7 @@ void PushEngineObject(lua_State* L, engine::Object* obj, ClassInfo* staticCls) {
     const int id = obj->GetInstanceID();
     if (lua_rawgeti(L, -1, id) == LUA_TUSERDATA) {
         auto* b = static_cast<EngineBox*>(lua_touserdata(L, -1));
-        if (b->cls && b->life == obj->life()) {
+        if (b->cls && b->ref.get() == obj) {
             lua_remove(L, -2);
             return;
         }
@@ -408,7 +408,7 @@ void PushEngineObject(lua_State* L, engine::Object* obj, ClassInfo* staticCls) {
     b->cls = cls;
     b->holder = Holder::Engine;
     b->ptr = cls->fromObject(obj);
-    b->life = obj->life();
+    b->ref = obj;
     lua_rawgeti(L, LUA_REGISTRYINDEX, cls->metatableRef);
     lua_setmetatable(L, -2);
     lua_pushvalue(L, -1);

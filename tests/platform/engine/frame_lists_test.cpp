@@ -210,6 +210,43 @@ TEST_F(FrameLists, HooksRunOverTheHandlersAsTheFrameFoundThem) {
     EXPECT_TRUE(calls.empty());
 }
 
+TEST_F(FrameLists, HandlesStayNullWhenTheirSlotIsReused) {
+    auto* a = SceneObject::Create("a");
+    ObjRef<SceneObject> ra(a);
+    ObjRef<Transform> rt(a->transform());
+    std::uint32_t slot = a->handleIndex();
+    Engine::DestroyImmediate(a);
+    EXPECT_EQ(ra, nullptr);
+    EXPECT_EQ(rt, nullptr);
+    // New objects take the freed slots; the old handles must not see them.
+    std::vector<ObjRef<SceneObject>> fresh;
+    bool reused = false;
+    for (int i = 0; i < 8; ++i) {
+        fresh.emplace_back(SceneObject::Create("n"));
+        reused = reused || fresh.back()->handleIndex() == slot || fresh.back()->transform()->handleIndex() == slot;
+    }
+    EXPECT_TRUE(reused);
+    EXPECT_EQ(ra.get(), nullptr);
+    EXPECT_EQ(rt.get(), nullptr);
+    for (auto& r : fresh) EXPECT_NE(r, nullptr);
+    // Copies and conversions keep reading null.
+    ObjRef<Object> base = ra;
+    EXPECT_EQ(base, nullptr);
+    // A handle made from an object destroyed this frame (its memory is held until
+    // the frame ends) reads null from the start.
+    auto* victim = SceneObject::Create("victim");
+    bool checked = false;
+    SceneObject::Create("o")->AddComponent<Rec>("R")->hook = [&](Rec&, const std::string& e) {
+        if (e != "Update" || checked) return;
+        Engine::DestroyImmediate(victim);
+        EXPECT_EQ(ObjRef<SceneObject>(victim).get(), nullptr);
+        EXPECT_FALSE(victim->alive());
+        checked = true;
+    };
+    Steps(1);
+    EXPECT_TRUE(checked);
+}
+
 TEST_F(FrameLists, ScenesByHandleFollowLoadAndUnload) {
     Scene* s = SceneManager::CreateScene("s");
     int h = s->GetInstanceID();
