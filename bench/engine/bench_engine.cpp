@@ -4,6 +4,9 @@
 // and the small runs are what matters (a frame with 100,000 idle behaviours against
 // one with 100; 40,000 objects created and destroyed against 10,000). Allocations per
 // operation are counted by replacing the global allocation functions in this binary.
+// The create/destroy runs also take 2,500 objects: from 10,000 to 40,000 the working
+// set (about 450 bytes an object) outgrows a shared L3, so that ratio also measures
+// the cache, and the 2,500 -> 10,000 ratio shows the work alone.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -89,7 +92,7 @@ void BM_CreateDestroyRoots(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * n);
     Fresh();
 }
-BENCHMARK(BM_CreateDestroyRoots)->Arg(10000)->Arg(40000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CreateDestroyRoots)->Arg(2500)->Arg(10000)->Arg(40000)->Unit(benchmark::kMillisecond);
 
 // The same with DestroyImmediate, first created first destroyed.
 void BM_CreateDestroyImmediateRoots(benchmark::State& state) {
@@ -103,7 +106,7 @@ void BM_CreateDestroyImmediateRoots(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * n);
     Fresh();
 }
-BENCHMARK(BM_CreateDestroyImmediateRoots)->Arg(10000)->Arg(40000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CreateDestroyImmediateRoots)->Arg(2500)->Arg(10000)->Arg(40000)->Unit(benchmark::kMillisecond);
 
 // N children of one parent, destroyed with DestroyImmediate in order.
 void BM_CreateDestroyChildren(benchmark::State& state) {
@@ -121,7 +124,7 @@ void BM_CreateDestroyChildren(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * n);
     Fresh();
 }
-BENCHMARK(BM_CreateDestroyChildren)->Arg(10000)->Arg(40000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CreateDestroyChildren)->Arg(2500)->Arg(10000)->Arg(40000)->Unit(benchmark::kMillisecond);
 
 // A 21-object subtree (1 + 4 + 16) moved back and forth between two parents.
 void BM_ReparentSubtree(benchmark::State& state) {
