@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-#include "host_world.h"
+#include "support/host_world.h"
 #include "input_script.h"
 #include "player.h"
 #include "script_watch.h"

@@ -4,7 +4,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "host_world.h"
+#include "support/host_world.h"
 #include "platform/lua/lua_binding.h"
 
 namespace vanta::test {

@@ -4,7 +4,7 @@
 #include <functional>
 
 #include "frame_stats.h"
-#include "host_world.h"
+#include "support/host_world.h"
 #include "input_script.h"
 #include "platform/engine/assets/scene_asset.h"
 #include "platform/engine/objects/engine.h"

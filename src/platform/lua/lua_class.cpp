@@ -279,7 +279,7 @@ int BoxGc(lua_State* L) {
         case Holder::Engine: {
             auto* eb = static_cast<EngineBox*>(b);
             // The script let go: a sweep may take the object now.
-            if (eb->alive()) engine::ObjectHolds::Release(eb->life->object);
+            if (engine::Object* o = eb->ref.get()) engine::ObjectHolds::Release(o);
             eb->~EngineBox();
             break;
         }
@@ -300,7 +300,7 @@ int BoxToString(lua_State* L) {
         if (!e->alive())
             lua_pushfstring(L, "%s (destroyed)", b->cls->name.c_str());
         else
-            lua_pushfstring(L, "%s (%s)", e->life->object->name().c_str(), b->cls->name.c_str());
+            lua_pushfstring(L, "%s (%s)", e->ref.get()->name().c_str(), b->cls->name.c_str());
         return 1;
     }
     lua_pushfstring(L, "%s: %p", b->cls->name.c_str(), b->ptr);
@@ -403,7 +403,7 @@ void PushEngineObject(lua_State* L, engine::Object* obj, ClassInfo* staticCls) {
     const int id = obj->GetInstanceID();
     if (lua_rawgeti(L, -1, id) == LUA_TUSERDATA) {
         auto* b = static_cast<EngineBox*>(lua_touserdata(L, -1));
-        if (b->cls && b->life == obj->life()) {
+        if (b->cls && b->ref.get() == obj) {
             lua_remove(L, -2);
             return;
         }
@@ -414,7 +414,7 @@ void PushEngineObject(lua_State* L, engine::Object* obj, ClassInfo* staticCls) {
     b->cls = cls;
     b->holder = Holder::Engine;
     b->ptr = cls->fromObject(obj);
-    b->life = obj->life();
+    b->ref = obj;
     // While a script holds the userdata, UnloadUnusedAssets keeps the object.
     engine::ObjectHolds::Hold(obj);
     lua_rawgeti(L, LUA_REGISTRYINDEX, cls->metatableRef);

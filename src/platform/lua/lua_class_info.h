@@ -42,8 +42,8 @@ struct SharedBox : Box {
 };
 
 struct EngineBox : Box {
-    std::shared_ptr<engine::ObjectLife> life;
-    bool alive() const noexcept { return life && life->object; }
+    engine::ObjRef<engine::Object> ref;
+    bool alive() const noexcept { return ref.get() != nullptr; }
 };
 
 template <class T>

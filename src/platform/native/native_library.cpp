@@ -14,6 +14,7 @@
 #include "platform/engine/services/application.h"
 #include "platform/engine/services/log.h"
 #include "platform/native/asset_manager.h"
+#include "platform/core/test_resets.h"
 
 namespace vanta::native {
 
@@ -310,6 +311,10 @@ std::optional<std::vector<std::string>> GetPkgUpdateData() {
     char** list = luaX_getPkgUpdateData(&n);
     return CopyList(list, n);
 }
+
+namespace {
+[[maybe_unused]] const bool kTestReset = TestResets::Add("NativeLibrary", 800, &ResetNativeLibrary);
+}  // namespace
 
 }  // namespace vanta::native
 

@@ -5,6 +5,7 @@
 #include "platform/core/format.h"
 #include "platform/engine/services/log.h"
 #include "platform/native_sdk/sdk_internal.h"
+#include "platform/core/test_resets.h"
 
 namespace vanta::native_sdk {
 
@@ -459,5 +460,9 @@ void Java::Reset() {
     r.calls.clear();
     r.installed = false;
 }
+
+namespace {
+[[maybe_unused]] const bool kTestReset = TestResets::Add("Java", 710, &Java::Reset);
+}  // namespace
 
 }  // namespace vanta::native_sdk

@@ -17,6 +17,7 @@
 #include "platform/native_sdk/message_receiver.h"
 #include "platform/native_sdk/sdk_config.h"
 #include "platform/native_sdk/sdk_internal.h"
+#include "platform/core/test_resets.h"
 
 namespace vanta::native_sdk {
 
@@ -953,5 +954,9 @@ void NativeSdk::ResetForTests() {
     Java::Reset();
     S() = State();
 }
+
+namespace {
+[[maybe_unused]] const bool kTestReset = TestResets::Add("NativeSdk", 700, &NativeSdk::ResetForTests);
+}  // namespace
 
 }  // namespace vanta::native_sdk

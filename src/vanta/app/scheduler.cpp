@@ -14,6 +14,7 @@
 #include "platform/core/ring_queue.h"
 #include "vanta/app/scheduler_module.h"
 #include "vanta/pool/object_pool.h"
+#include "platform/core/test_resets.h"
 
 namespace vanta {
 
@@ -535,5 +536,9 @@ void Scheduler::Proxy::RemoveAll() {
     m_TaskIds.ForEach([](std::int32_t id) { Scheduler::Remove(id); });
     m_TaskIds.Clear();
 }
+
+namespace {
+[[maybe_unused]] const bool kTestReset = TestResets::Add("Scheduler", 200, &Scheduler::ResetForTests);
+}  // namespace
 
 }  // namespace vanta

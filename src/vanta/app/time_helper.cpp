@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "platform/core/exceptions.h"
+#include "platform/core/test_resets.h"
 
 namespace vanta {
 
@@ -95,5 +96,9 @@ std::int32_t TimeHelper::seconds() { return static_cast<std::int32_t>(Span().cou
 std::int32_t TimeHelper::milliseconds() {
     return static_cast<std::int32_t>(Span().count() / kTicksPerMillisecond % 1000);
 }
+
+namespace {
+[[maybe_unused]] const bool kTestReset = TestResets::Add("TimeHelper", 600, &TimeHelper::ResetForTests);
+}  // namespace
 
 }  // namespace vanta

@@ -16,6 +16,7 @@
 #include "platform/engine/services/screen.h"
 #include "platform/engine/objects/transform.h"
 #include "vanta/app/scheduler.h"
+#include "platform/core/test_resets.h"
 
 namespace vanta::game {
 
@@ -251,5 +252,9 @@ void VantaHelper::ResetForTests() {
     onBackButtonPressed.Clear();
     backButtonHandler = nullptr;
 }
+
+namespace {
+[[maybe_unused]] const bool kTestReset = TestResets::Add("VantaHelper", 300, &VantaHelper::ResetForTests);
+}  // namespace
 
 }  // namespace vanta::game

@@ -13,6 +13,7 @@
 #include "platform/native/native_library.h"
 #include "vanta/app/vanta_helper.h"
 #include "vanta/assets/assets_internal.h"
+#include "platform/core/test_resets.h"
 
 namespace vanta {
 
@@ -342,5 +343,9 @@ void Assets::ResetForTests() {
     s.m_AssetsBehaviour = nullptr;
     s.initialised = false;
 }
+
+namespace {
+[[maybe_unused]] const bool kTestReset = TestResets::Add("Assets", 400, &Assets::ResetForTests);
+}  // namespace
 
 }  // namespace vanta

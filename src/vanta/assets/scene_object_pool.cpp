@@ -47,7 +47,10 @@ SceneObject* SceneObjectPool::TakeIdle(std::string_view assetPath) {
     while (!stack.empty()) {
         engine::ObjRef<SceneObject> top = std::move(stack.back());
         stack.pop_back();
-        if (SceneObject* o = top.get()) return o;
+        if (SceneObject* o = top.get()) {
+            if (auto* marker = o->GetComponent<PoolObject>()) marker->idle = false;
+            return o;
+        }
     }
     return nullptr;
 }
@@ -109,8 +112,10 @@ void SceneObjectPool::ReturnObject(SceneObject* go) {
         if (it != m_AssetObjects.end()) {
             auto& stack = it->second;
             // Returned twice: it is idle already and must not be handed out twice.
-            if (std::find(stack.begin(), stack.end(), engine::ObjRef<SceneObject>(go)) == stack.end())
+            if (!marker->idle) {
+                marker->idle = true;
                 stack.emplace_back(go);
+            }
             go->transform()->SetParent(container->transform(), false);
             return;
         }

@@ -30,6 +30,8 @@ public:
     class PoolObject final : public engine::Component {
     public:
         std::string value;
+        // Waiting in its pool's idle stack (so a second return does not push it twice).
+        bool idle = false;
         static void BindType(engine::ComponentTypeBuilder<PoolObject>& b);
     };
 

@@ -15,6 +15,7 @@
 #include "platform/native_sdk/native_sdk.h"
 #include "vanta/app/vanta_helper.h"
 #include "vanta/assets/assets.h"
+#include "platform/core/test_resets.h"
 
 namespace vanta::game {
 
@@ -245,5 +246,9 @@ void VantaLua::ResetForTests() {
     s.reloadHook = nullptr;
     s.initialised = false;
 }
+
+namespace {
+[[maybe_unused]] const bool kTestReset = TestResets::Add("VantaLua", 100, &VantaLua::ResetForTests);
+}  // namespace
 
 }  // namespace vanta::game

@@ -6,6 +6,7 @@
 #include "platform/engine/assets/text_asset.h"
 #include "vanta/assets/assets.h"
 #include "vanta/locale/localizable.h"
+#include "platform/core/test_resets.h"
 
 namespace vanta {
 
@@ -120,5 +121,9 @@ void Locale::ResetForTests() {
     onLocalized.Clear();
     onInternalLocalized.Clear();
 }
+
+namespace {
+[[maybe_unused]] const bool kTestReset = TestResets::Add("Locale", 500, &Locale::ResetForTests);
+}  // namespace
 
 }  // namespace vanta

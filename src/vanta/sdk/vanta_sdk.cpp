@@ -9,6 +9,7 @@
 #include "platform/native_sdk/native_sdk.h"
 #include "vanta/sdk/sdk_lua.h"
 #include "vanta/sdk/vanta_sdk_util.h"
+#include "platform/core/test_resets.h"
 
 namespace vanta::external {
 
@@ -514,5 +515,9 @@ void VantaSDK::IOS::Purchase(std::string_view /*productId*/, std::string_view pa
                  nullptr, nullptr, nullptr);
     onPurchaseError.Invoke(INT_MIN, std::string(), std::string(partnersOrderId));
 }
+
+namespace {
+[[maybe_unused]] const bool kTestReset = TestResets::Add("VantaSDK", 650, &VantaSDK::ResetForTests);
+}  // namespace
 
 }  // namespace vanta::external

@@ -9,6 +9,7 @@
 #include "platform/core/exceptions.h"
 #include "platform/engine/services/log.h"
 #include "platform/native_sdk/native_sdk.h"
+#include "platform/core/test_resets.h"
 
 namespace vanta::external {
 
@@ -182,5 +183,9 @@ void VantaSDKUtil::OnUnhandledException(std::exception_ptr e) {
     } catch (...) {
     }
 }
+
+namespace {
+[[maybe_unused]] const bool kTestReset = TestResets::Add("VantaSDKUtil", 660, &VantaSDKUtil::ResetForTests);
+}  // namespace
 
 }  // namespace vanta::external

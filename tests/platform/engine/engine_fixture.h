@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/core/test_resets.h"
 #include "platform/engine/objects/engine.h"
 #include "platform/engine/services/log.h"
 #include "platform/engine/objects/scene_object.h"
@@ -29,8 +30,8 @@ inline std::vector<std::string>& Events() {
 class EngineTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        vanta::TestResets::RunAll();
         Log::set_consoleEnabled(false);
-        Engine::ResetForTests();
         Events().clear();
         m_Handler = Log::Handler([this](LogType t, const std::string& m, const std::string& s) {
             logs.push_back({t, m, s});
@@ -38,7 +39,7 @@ protected:
         Log::AddHandler(m_Handler);
     }
     void TearDown() override {
-        Engine::ResetForTests();
+        vanta::TestResets::RunAll();
         Log::RemoveHandler(m_Handler);
         Log::set_consoleEnabled(true);
     }

@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/core/test_resets.h"
 #include "platform/engine/services/application.h"
 #include "platform/engine/objects/component.h"
 #include "platform/engine/objects/engine.h"
@@ -39,16 +40,12 @@ protected:
     }
     void TearDown() override {
         engine::Log::RemoveHandler(m_Capture);
-        native_sdk::NativeSdk::ResetForTests();
-        engine::Engine::ResetForTests();
-        engine::Log::Reset();
+        TestResets::RunAll();
         std::error_code ec;
         std::filesystem::remove_all(m_Dir, ec);
     }
     void Reset() {
-        native_sdk::NativeSdk::ResetForTests();
-        engine::Engine::ResetForTests();
-        engine::Log::Reset();
+        TestResets::RunAll();
         engine::Log::set_consoleEnabled(false);
         engine::Log::AddHandler(m_Capture);
         logs.clear();

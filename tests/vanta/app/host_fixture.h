@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/core/test_resets.h"
 #include "platform/engine/services/application.h"
 #include "platform/engine/objects/engine.h"
 #include "platform/engine/services/log.h"
@@ -41,16 +42,8 @@ protected:
     // wipePersistent false keeps the persistent folder: a second launch of the
     // same installation.
     void Reset(bool wipePersistent) {
-        game::VantaLua::ResetForTests();
+        TestResets::RunAll();
         game::VantaLua::SetBinderListProvider(nullptr);
-        Scheduler::ResetForTests();
-        game::VantaHelper::ResetForTests();
-        Assets::ResetForTests();
-        external::VantaSDK::ResetForTests();
-        external::VantaSDKUtil::ResetForTests();
-        native_sdk::Java::Reset();
-        engine::Engine::ResetForTests();
-        engine::Log::Reset();
         engine::Log::set_consoleEnabled(false);
         lines.clear();
         engine::Log::AddHandler(engine::Log::Handler([this](engine::LogType t, const std::string& m, const std::string&) {

@@ -7,6 +7,7 @@
 #include <random>
 #include <string>
 
+#include "platform/core/test_resets.h"
 #include "platform/engine/services/application.h"
 #include "platform/engine/objects/engine.h"
 #include "platform/engine/services/log.h"
@@ -32,10 +33,7 @@ protected:
     }
     // Back to a clean world inside one test (table rows that need one each).
     void Reset() {
-        Scheduler::ResetForTests();
-        game::VantaHelper::ResetForTests();
-        engine::Engine::ResetForTests();
-        engine::Log::Reset();
+        TestResets::RunAll();
         engine::Log::set_consoleEnabled(false);
         engine::Application::set_persistentDataPath(m_Persistent.string());
         engine::Application::set_packagePath((m_Persistent / "package").string());

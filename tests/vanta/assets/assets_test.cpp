@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/core/test_resets.h"
 #include "platform/engine/services/application.h"
 #include "platform/engine/assets/asset.h"
 #include "platform/engine/objects/engine.h"
@@ -39,10 +40,7 @@ protected:
         fs::remove_all(m_Root, ec);
     }
     void Reset() {
-        Assets::ResetForTests();
-        game::VantaHelper::ResetForTests();
-        engine::Engine::ResetForTests();
-        engine::Log::Reset();  // no handler of another test stays behind
+        TestResets::RunAll();
         engine::Log::set_consoleEnabled(false);
         engine::Application::set_persistentDataPath((m_Root / "persistent").string());
         engine::Application::set_packagePath((m_Root / "package").string());

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/core/test_resets.h"
 #include "pack.h"
 #include "platform/engine/services/application.h"
 #include "platform/engine/objects/component.h"
@@ -58,12 +59,7 @@ protected:
         fs::remove_all(m_Root, ec);
     }
     void Reset() {
-        Assets::ResetForTests();
-        Scheduler::ResetForTests();
-        game::VantaHelper::ResetForTests();
-        engine::Engine::ResetForTests();
-        native::ResetNativeLibrary();
-        engine::Log::Reset();
+        TestResets::RunAll();
         engine::Log::set_consoleEnabled(false);
         engine::Log::AddHandler(m_Logger);
         engine::Application::set_persistentDataPath(persistent().string());

@@ -1,6 +1,6 @@
 // The asset classes as scripts see them: Vanta.Assets, its ResourceLocation,
 // Vanta.SceneObjectPool and Vanta.SceneHelper, on a package made by vanta-pack.
-#include "../../lua/host_world.h"
+#include "support/host_world.h"
 #include "pack.h"
 #include "platform/engine/assets/resources.h"
 #include "platform/engine/assets/asset_hold.h"

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/core/test_resets.h"
 #include "platform/core/exceptions.h"
 #include "platform/engine/services/application.h"
 #include "platform/engine/objects/engine.h"
@@ -40,10 +41,7 @@ protected:
         fs::remove_all(m_Root, ec);
     }
     void Reset() {
-        Locale::ResetForTests();
-        Assets::ResetForTests();
-        game::VantaHelper::ResetForTests();
-        engine::Engine::ResetForTests();
+        TestResets::RunAll();
         engine::Log::set_consoleEnabled(false);
         engine::Application::set_persistentDataPath((m_Root / "persistent").string());
         engine::Application::set_packagePath((m_Root / "package").string());

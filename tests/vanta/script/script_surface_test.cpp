@@ -2,7 +2,7 @@
 // and SDK events assigned from scripts.
 #include <algorithm>
 
-#include "../../lua/host_world.h"
+#include "support/host_world.h"
 #include "platform/engine/objects/scene_object.h"
 #include "platform/lua/lua_binding.h"
 #include "vanta/sdk/vanta_sdk_receiver.h"

@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/core/test_resets.h"
 #include "platform/engine/services/application.h"
 #include "platform/engine/objects/engine.h"
 #include "platform/engine/services/log.h"
@@ -31,20 +32,13 @@ protected:
     }
     void TearDown() override {
         Clean();
-        engine::Log::Reset();
         std::error_code ec;
         std::filesystem::remove_all(m_Dir, ec);
     }
-    static void Clean() {
-        external::VantaSDKUtil::ResetForTests();
-        external::VantaSDK::ResetForTests();
-        native_sdk::NativeSdk::ResetForTests();
-        engine::Engine::ResetForTests();
-    }
+    static void Clean() { TestResets::RunAll(); }
     // Back to a clean world inside one test (table rows that need one each).
     void Reset() {
         Clean();
-        engine::Log::Reset();
         engine::Log::set_consoleEnabled(false);
         engine::Log::AddHandler(m_Capture);
         logs.clear();

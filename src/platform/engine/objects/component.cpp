@@ -32,7 +32,7 @@ void Component::DestroyObject() {
         MarkDestroyed();
 }
 
-Behaviour::Behaviour() = default;
+Behaviour::Behaviour() { AddKind(kBehaviour); }
 Behaviour::~Behaviour() = default;
 
 void Behaviour::set_enabled(bool enabled) {

@@ -15,6 +15,7 @@
 // are logged at Exception level and the engine carries on.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -73,8 +74,10 @@ private:
     friend class Transform;
     friend class Engine;
     friend class Lifecycle;
+    friend class ComponentTypes;
 
     SceneObject* m_SceneObject = nullptr;
+    std::uint16_t m_Calls = 0;  // Calls bits of its type, set when attached
 };
 
 class Behaviour : public Component {
@@ -129,7 +132,11 @@ private:
     bool m_Started = false;
     bool m_DestroySent = false;
     bool m_Dying = false;         // destruction started; no more enabling
-    int m_UpdateSlot = -1;        // index in the engine's behaviour list
+    bool m_StartQueued = false;   // in the engine's queue of behaviours waiting for Start
+    std::uint64_t m_AwakeOrder = 0;
+    // Index in each of the engine's per-call lists (update, late update, the
+    // application messages), -1 when not in it.
+    int m_Slots[5] = {-1, -1, -1, -1, -1};
     std::vector<RoutineHandle> m_Routines;
 };
 

@@ -140,6 +140,11 @@ const ComponentType* ComponentTypes::TypeOf(const Component& c) {
     return it == r.byType.end() ? nullptr : it->second.get();
 }
 
+std::uint16_t ComponentTypes::CallsOf(const Component& c) {
+    const ComponentType* t = TypeOf(c);
+    return t ? t->calls() : static_cast<std::uint16_t>(Calls::All);
+}
+
 std::vector<const ComponentType*> ComponentTypes::All() {
     std::vector<const ComponentType*> out;
     for (auto& [name, t] : R().byName) out.push_back(t);

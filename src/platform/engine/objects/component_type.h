@@ -26,6 +26,8 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <concepts>
+#include <cstdint>
 #include <string_view>
 #include <type_traits>
 #include <typeindex>
@@ -42,6 +44,23 @@
 namespace vanta::engine {
 
 class Component;
+class Behaviour;
+
+// Engine calls a component type overrides, decided once per type at registration:
+// the frame loop keeps lists only of the behaviours whose type overrides a phase.
+namespace Calls {
+enum : std::uint16_t {
+    Start = 1 << 0,
+    Update = 1 << 1,
+    LateUpdate = 1 << 2,
+    ApplicationQuit = 1 << 3,
+    ApplicationPause = 1 << 4,
+    ApplicationFocus = 1 << 5,
+    TransformParentChanged = 1 << 6,
+    TransformChildrenChanged = 1 << 7,
+    All = 0xff,
+};
+}  // namespace Calls
 
 enum class FieldKind { Bool, Int, Float, String, Vector2, Vector3, Vector4, Quaternion, Color, Rect, ObjectRef };
 
@@ -100,6 +119,8 @@ public:
     // Itself or a declared base (directly or further up).
     bool IsSubclassOf(const ComponentType& other) const noexcept;
     bool creatable() const noexcept { return m_Factory != nullptr; }
+    // The Calls bits this type overrides.
+    std::uint16_t calls() const noexcept { return m_Calls; }
     // Throws InvalidOperationException when the type has no factory (abstract or
     // without a default constructor).
     std::unique_ptr<Component> Create() const;
@@ -116,6 +137,7 @@ private:
     Factory m_Factory;
     const ComponentType* m_Base = nullptr;
     std::vector<FieldInfo> m_Fields;
+    std::uint16_t m_Calls = Calls::All;
 };
 
 namespace detail {
@@ -226,6 +248,8 @@ public:
     static void CopyFields(const Component& src, Component& dst, const CloneMap* map);
     // Registered entries that c is an instance of, most general first.
     static std::vector<const ComponentType*> TypesOf(const Component& c);
+    // The Calls bits of c's dynamic type; every bit for a type that never registered.
+    static std::uint16_t CallsOf(const Component& c);
 
 private:
     template <class>
@@ -242,6 +266,11 @@ private:
 
     template <class T>
     static const ComponentType& Ensure();
+    // Which engine calls T overrides. A call T does not override names the base
+    // class's member (reachable here as a friend); an override names T's own, or is
+    // out of reach when T declares it protected or private.
+    template <class T>
+    static std::uint16_t OverriddenCalls();
 
     // Returns the entry for t; `created` tells whether it is new.
     static ComponentType& Entry(std::type_index t, const std::type_info& info, ComponentType::Matcher m,
@@ -322,12 +351,37 @@ const ComponentType& ComponentTypes::Ensure() {
     bool created = false;
     ComponentType& t = Entry(std::type_index(typeid(T)), typeid(T), &Matches<T>, factory, created);
     if (created) {
+        t.m_Calls = OverriddenCalls<T>();
         if constexpr (requires(ComponentTypeBuilder<T>& b) { T::BindType(b); }) {
             ComponentTypeBuilder<T> b(t);
             T::BindType(b);
         }
     }
     return t;
+}
+
+template <class T>
+std::uint16_t ComponentTypes::OverriddenCalls() {
+    std::uint16_t calls = 0;
+    if constexpr (requires { { &T::OnTransformParentChanged } -> std::same_as<void (Component::*)()>; }) {
+    } else {
+        calls |= Calls::TransformParentChanged;
+    }
+    if constexpr (requires { { &T::OnTransformChildrenChanged } -> std::same_as<void (Component::*)()>; }) {
+    } else {
+        calls |= Calls::TransformChildrenChanged;
+    }
+    if constexpr (std::is_base_of_v<Behaviour, T>) {
+        using Plain = void (Behaviour::*)();
+        using Flag = void (Behaviour::*)(bool);
+        if constexpr (!requires { { &T::Start } -> std::same_as<Plain>; }) calls |= Calls::Start;
+        if constexpr (!requires { { &T::Update } -> std::same_as<Plain>; }) calls |= Calls::Update;
+        if constexpr (!requires { { &T::LateUpdate } -> std::same_as<Plain>; }) calls |= Calls::LateUpdate;
+        if constexpr (!requires { { &T::OnApplicationQuit } -> std::same_as<Plain>; }) calls |= Calls::ApplicationQuit;
+        if constexpr (!requires { { &T::OnApplicationPause } -> std::same_as<Flag>; }) calls |= Calls::ApplicationPause;
+        if constexpr (!requires { { &T::OnApplicationFocus } -> std::same_as<Flag>; }) calls |= Calls::ApplicationFocus;
+    }
+    return calls;
 }
 
 }  // namespace vanta::engine

@@ -17,6 +17,7 @@
 #include "platform/engine/services/screen.h"
 #include "platform/engine/services/time.h"
 #include "platform/engine/objects/transform.h"
+#include "platform/core/test_resets.h"
 
 namespace vanta::engine {
 
@@ -65,6 +66,8 @@ void CollectGraveyard(bool force) {
         std::vector<std::unique_ptr<Object>> dead;
         dead.swap(st.graveyard);
         dead.clear();
+        // Keeps the storage for the next burial unless a destructor buried more.
+        if (st.graveyard.empty()) st.graveyard.swap(dead);
     }
 }
 
@@ -129,10 +132,9 @@ private:
         dt->m_LocalRotation = st.m_LocalRotation;
         dt->m_LocalScale = st.m_LocalScale;
         if (parent) {
-            auto& roots = dst->m_Scene->m_Roots;
-            roots.erase(std::find(roots.begin(), roots.end(), dt));
+            dst->m_Scene->m_Roots.Remove(dt);
             dt->m_Parent = parent;
-            parent->m_Children.push_back(dt);
+            parent->m_Children.Add(dt);
         }
         map.Add(&src, dst);
         map.Add(&st, dt);
@@ -154,12 +156,24 @@ void CheckDt(float dt) {
     if (!std::isfinite(dt) || dt < 0) throw ArgumentOutOfRangeException("dt", "Frame time must be a finite value of 0 or more.");
 }
 
-void RunHook(const vanta::Event<>& e, const char* what) {
-    if (e.empty()) return;
+bool SameHandlers(const std::vector<vanta::Action>& a, const std::vector<vanta::Action>& b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (a[i].target() != b[i].target()) return false;
+    return true;
+}
+
+// Runs over the hook's own copy of its handlers, so handlers may add or remove
+// handlers meanwhile; the copy is refreshed only when the list has changed.
+void RunHook(const vanta::Event<>& e, std::vector<vanta::Action>& copy, const char* what) {
+    if (e.empty()) {
+        copy.clear();
+        return;
+    }
+    if (!SameHandlers(copy, e.handlers())) copy.assign(e.handlers().begin(), e.handlers().end());
     internal::CallGuard guard;
     // Each handler on its own: one failing listener must not starve the others.
-    std::vector<vanta::Action> snapshot = e.handlers();
-    for (const auto& h : snapshot) {
+    for (const auto& h : copy) {
         try {
             h();
         } catch (...) {
@@ -202,22 +216,23 @@ void Engine::Step(float dt) {
     Time::BeginFrame(dt);
     Screen::ApplyPending();
     Input::BeginFrame(Time::frameCount(), dt);
-    RunHook(onBeginFrame, "onBeginFrame");
+    auto& hooks = st.hookHandlers;
+    RunHook(onBeginFrame, hooks[0], "onBeginFrame");
     Lifecycle::RunStart();
     Lifecycle::RunUpdate();
     Routines::StepOperations();
     Routines::StepAll();
     Lifecycle::RunLateUpdate();
-    RunHook(onLayoutRebuild, "onLayoutRebuild");
-    RunHook(willRenderCanvases, "willRenderCanvases");
-    RunHook(onRender, "onRender");
+    RunHook(onLayoutRebuild, hooks[1], "onLayoutRebuild");
+    RunHook(willRenderCanvases, hooks[2], "willRenderCanvases");
+    RunHook(onRender, hooks[3], "onRender");
     RunDeferredDestruction();
-    RunHook(onEndOfFrame, "onEndOfFrame");
+    RunHook(onEndOfFrame, hooks[4], "onEndOfFrame");
 }
 
 void Engine::Destroy(Object* obj) {
     if (!obj || !obj->alive() || obj->destroyPending()) return;
-    if (dynamic_cast<Transform*>(obj)) {
+    if (ObjectAccess::IsTransform(*obj)) {
         DestroyImmediate(obj);  // reports the refusal
         return;
     }
@@ -227,12 +242,13 @@ void Engine::Destroy(Object* obj) {
 
 void Engine::DestroyImmediate(Object* obj) {
     if (!obj || !obj->alive()) return;
-    if (auto* t = dynamic_cast<Transform*>(obj)) {
+    if (ObjectAccess::IsTransform(*obj)) {
+        auto* t = static_cast<Transform*>(obj);
         Log::Error("Can't destroy the Transform component of '" + t->name() +
                    "'. Destroy the scene object instead; destroying the transform is not allowed.");
         return;
     }
-    if (dynamic_cast<Scene*>(obj)) {
+    if (ObjectAccess::IsScene(*obj)) {
         Log::Error("Scenes are unloaded through SceneManager::UnloadScene, not destroyed.");
         return;
     }
@@ -331,8 +347,9 @@ void Engine::ResetForTests() {
     internal::Bury(std::move(st.dontDestroyOnLoad));
     internal::Bury(std::move(st.detached));
     st.pendingDestroy.clear();
-    st.behaviours.clear();
-    st.behaviourHoles = false;
+    Lifecycle::ClearLists();
+    st.scenesByHandle.clear();
+    for (auto& h : st.hookHandlers) h.clear();
     st.steppingOps.clear();
     st.shaders.clear();
     st.defaultUIMaterial = nullptr;
@@ -348,5 +365,9 @@ void Engine::ResetForTests() {
     internal::CreateScenes(st);
     internal::EnsureBuiltins();
 }
+
+namespace {
+[[maybe_unused]] const bool kTestReset = TestResets::Add("Engine", 900, &Engine::ResetForTests);
+}  // namespace
 
 }  // namespace vanta::engine

@@ -1,5 +1,6 @@
 // Lifecycle messages: Awake/OnEnable/Start/Update/LateUpdate/OnDisable/OnDestroy and
 // the application notifications, and the destruction of subtrees.
+#include <algorithm>
 #include <exception>
 #include <string>
 
@@ -18,14 +19,15 @@ namespace {
 
 // Behaviours of a subtree, parent first, each object's components in order.
 void CollectBehaviours(SceneObject& root, std::vector<ObjRef<Behaviour>>& out) {
-    std::vector<SceneObject*> stack{&root};
-    while (!stack.empty()) {
-        SceneObject* o = stack.back();
-        stack.pop_back();
+    internal::Scratch<SceneObject*> stack(State().objectScratch);
+    stack.v.push_back(&root);
+    while (!stack.v.empty()) {
+        SceneObject* o = stack.v.back();
+        stack.v.pop_back();
         for (int i = 0; i < o->componentCount(); ++i)
-            if (auto* b = dynamic_cast<Behaviour*>(o->GetComponentAt(i))) out.emplace_back(b);
+            if (Behaviour* b = ObjectAccess::AsBehaviour(o->GetComponentAt(i))) out.emplace_back(b);
         const auto& kids = o->transform()->children();
-        for (auto it = kids.rbegin(); it != kids.rend(); ++it) stack.push_back((*it)->sceneObject());
+        for (auto it = kids.rbegin(); it != kids.rend(); ++it) stack.v.push_back((*it)->sceneObject());
     }
 }
 
@@ -34,6 +36,23 @@ void CollectPostOrder(SceneObject& o, std::vector<SceneObject*>& out) {
     for (Transform* c : o.transform()->children()) CollectPostOrder(*c->sceneObject(), out);
     out.push_back(&o);
 }
+
+using internal::EngineState;
+using StartEntry = EngineState::StartEntry;
+
+bool LaterAwake(const StartEntry& a, const StartEntry& b) { return a.order > b.order; }
+
+void QueueStart(Behaviour& b, std::uint64_t order, bool& queued) {
+    if (queued) return;
+    queued = true;
+    auto& q = State().startQueue;
+    q.push_back({order, ObjRef<Behaviour>(&b)});
+    std::push_heap(q.begin(), q.end(), LaterAwake);
+}
+
+// Which per-call lists a behaviour of these Calls bits belongs to.
+constexpr std::uint16_t kListCalls[EngineState::kCallLists] = {Calls::Update, Calls::LateUpdate, Calls::ApplicationQuit,
+                                                               Calls::ApplicationPause, Calls::ApplicationFocus};
 
 }  // namespace
 
@@ -65,8 +84,10 @@ void Lifecycle::RefreshOne(Behaviour& b) {
     bool run = !b.m_Dying && ShouldRun(*o);
     if (run && !b.m_Awoken) {
         b.m_Awoken = true;
-        b.m_UpdateSlot = static_cast<int>(State().behaviours.size());
-        State().behaviours.push_back(&b);
+        b.m_AwakeOrder = ++State().awakeCount;
+        auto& lists = State().callLists;
+        for (int i = 0; i < EngineState::kCallLists; ++i)
+            if (b.m_Calls & kListCalls[i]) lists[i].Add(b, b.m_Slots[i]);
         Call(b, [&] { b.Awake(); });
         if (!b.alive()) return;
         run = !b.m_Dying && ShouldRun(*o);
@@ -74,6 +95,7 @@ void Lifecycle::RefreshOne(Behaviour& b) {
     bool want = run && b.m_Enabled;
     if (want && !b.m_EnableSent) {
         b.m_EnableSent = true;
+        if (!b.m_Started) QueueStart(b, b.m_AwakeOrder, b.m_StartQueued);
         Call(b, [&] { b.OnEnable(); });
     } else if (!want && b.m_EnableSent) {
         b.m_EnableSent = false;
@@ -85,25 +107,45 @@ void Lifecycle::RefreshOne(Behaviour& b) {
 
 void Lifecycle::Refresh(SceneObject& root) {
     CallGuard guard;
-    std::vector<ObjRef<Behaviour>> list;
-    CollectBehaviours(root, list);
-    for (auto& ref : list)
+    internal::Scratch<ObjRef<Behaviour>> list(State().behaviourScratch);
+    CollectBehaviours(root, list.v);
+    for (auto& ref : list.v)
         if (Behaviour* b = ref.get()) RefreshOne(*b);
 }
 
 void Lifecycle::RunStart() {
-    auto& list = State().behaviours;
-    // Behaviours woken by a Start call start in this same pass.
-    for (std::size_t i = 0; i < list.size(); ++i) {
-        Behaviour* b = list[i];
-        if (!b || !b->m_EnableSent || b->m_Started) continue;
+    auto& st = State();
+    auto& q = st.startQueue;
+    if (q.empty()) return;
+    // In Awake order. A behaviour enabled by a Start call starts in this same pass
+    // when it woke after the one being started, else next frame (the pass is past it).
+    auto& later = st.startLater;
+    std::uint64_t at = 0;
+    while (!q.empty()) {
+        std::pop_heap(q.begin(), q.end(), LaterAwake);
+        StartEntry e = std::move(q.back());
+        q.pop_back();
+        Behaviour* b = e.behaviour.get();
+        if (!b) continue;
+        if (e.order < at) {
+            later.push_back(std::move(e));
+            continue;
+        }
+        at = e.order;
+        b->m_StartQueued = false;
+        if (!b->m_EnableSent || b->m_Started) continue;
         b->m_Started = true;
-        Call(*b, [&] { b->Start(); });
+        if (b->m_Calls & Calls::Start) Call(*b, [&] { b->Start(); });
     }
+    for (auto& e : later) {
+        q.push_back(std::move(e));
+        std::push_heap(q.begin(), q.end(), LaterAwake);
+    }
+    later.clear();
 }
 
 void Lifecycle::RunUpdate() {
-    auto& list = State().behaviours;
+    auto& list = State().callLists[EngineState::kUpdate].items;
     std::size_t n = list.size();  // added during Update: next frame
     for (std::size_t i = 0; i < n; ++i) {
         Behaviour* b = list[i];
@@ -112,7 +154,7 @@ void Lifecycle::RunUpdate() {
 }
 
 void Lifecycle::RunLateUpdate() {
-    auto& list = State().behaviours;
+    auto& list = State().callLists[EngineState::kLateUpdate].items;
     std::size_t n = list.size();
     for (std::size_t i = 0; i < n; ++i) {
         Behaviour* b = list[i];
@@ -122,8 +164,8 @@ void Lifecycle::RunLateUpdate() {
 
 namespace {
 template <class F>
-void ForActive(F&& f) {
-    auto& list = State().behaviours;
+void ForActive(int which, F&& f) {
+    auto& list = State().callLists[which].items;
     std::size_t n = list.size();
     for (std::size_t i = 0; i < n; ++i) {
         Behaviour* b = list[i];
@@ -133,37 +175,31 @@ void ForActive(F&& f) {
 }  // namespace
 
 void Lifecycle::ApplicationQuit() {
-    ForActive([](Behaviour& b) { Call(b, [&] { b.OnApplicationQuit(); }); });
+    ForActive(EngineState::kQuit, [](Behaviour& b) { Call(b, [&] { b.OnApplicationQuit(); }); });
 }
 void Lifecycle::ApplicationPause(bool paused) {
-    ForActive([paused](Behaviour& b) { Call(b, [&] { b.OnApplicationPause(paused); }); });
+    ForActive(EngineState::kPause, [paused](Behaviour& b) { Call(b, [&] { b.OnApplicationPause(paused); }); });
 }
 void Lifecycle::ApplicationFocus(bool focused) {
-    ForActive([focused](Behaviour& b) { Call(b, [&] { b.OnApplicationFocus(focused); }); });
+    ForActive(EngineState::kFocus, [focused](Behaviour& b) { Call(b, [&] { b.OnApplicationFocus(focused); }); });
 }
 
 void Lifecycle::Unregister(Behaviour& b) {
-    auto& st = State();
-    if (b.m_UpdateSlot >= 0 && b.m_UpdateSlot < static_cast<int>(st.behaviours.size()) &&
-        st.behaviours[b.m_UpdateSlot] == &b) {
-        st.behaviours[b.m_UpdateSlot] = nullptr;
-        st.behaviourHoles = true;
-    }
-    b.m_UpdateSlot = -1;
+    auto& lists = State().callLists;
+    for (int i = 0; i < EngineState::kCallLists; ++i) lists[i].Remove(b, b.m_Slots[i]);
 }
 
 void Lifecycle::CompactBehaviours() {
+    auto& lists = State().callLists;
+    for (int i = 0; i < EngineState::kCallLists; ++i)
+        lists[i].Compact([i](Behaviour& b) -> int& { return b.m_Slots[i]; });
+}
+
+void Lifecycle::ClearLists() {
     auto& st = State();
-    if (!st.behaviourHoles) return;
-    std::size_t w = 0;
-    for (std::size_t r = 0; r < st.behaviours.size(); ++r) {
-        if (Behaviour* b = st.behaviours[r]) {
-            b->m_UpdateSlot = static_cast<int>(w);
-            st.behaviours[w++] = b;
-        }
-    }
-    st.behaviours.resize(w);
-    st.behaviourHoles = false;
+    for (auto& l : st.callLists) l.Clear();
+    st.startQueue.clear();
+    st.startLater.clear();
 }
 
 void Lifecycle::DestroyBehaviour(Behaviour& b) {
@@ -191,14 +227,16 @@ void Lifecycle::DestroyTree(SceneObject& root) {
     Refresh(root);             // OnDisable (parent first), routines stop
     if (!self) return;
 
-    std::vector<ObjRef<Behaviour>> list;
-    CollectBehaviours(root, list);
-    for (auto& ref : list) {
-        Behaviour* b = ref.get();
-        if (!b || !b->m_Awoken || b->m_DestroySent) continue;
-        b->m_Dying = true;
-        b->m_DestroySent = true;
-        Call(*b, [&] { b->OnDestroy(); });
+    {
+        internal::Scratch<ObjRef<Behaviour>> list(State().behaviourScratch);
+        CollectBehaviours(root, list.v);
+        for (auto& ref : list.v) {
+            Behaviour* b = ref.get();
+            if (!b || !b->m_Awoken || b->m_DestroySent) continue;
+            b->m_Dying = true;
+            b->m_DestroySent = true;
+            Call(*b, [&] { b->OnDestroy(); });
+        }
     }
     if (!self) return;
 
@@ -207,11 +245,12 @@ void Lifecycle::DestroyTree(SceneObject& root) {
     t->RemoveFromSiblings();
     t->m_Parent = nullptr;
 
-    std::vector<SceneObject*> objects;
+    internal::Scratch<SceneObject*> post(State().objectScratch);
+    std::vector<SceneObject*>& objects = post.v;
     CollectPostOrder(root, objects);
     for (SceneObject* o : objects) {
         for (auto& c : o->m_Components) {
-            if (auto* b = dynamic_cast<Behaviour*>(c.get())) {
+            if (Behaviour* b = ObjectAccess::AsBehaviour(c.get())) {
                 Routines::StopAll(*b);
                 Unregister(*b);
             }

@@ -6,6 +6,7 @@
 // that reads as null once the object is destroyed.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <type_traits>
@@ -16,10 +17,26 @@ namespace vanta::engine {
 
 class Object;
 
-// Shared by an object and its handles; `object` goes null when it is destroyed.
-struct ObjectLife {
-    Object* object = nullptr;
+namespace detail {
+// The handle table: one slot per engine object, reused once the object is
+// destroyed. A handle holds its object's slot and the slot's generation at the
+// time; destroying the object moves the generation on, so every handle to it reads
+// null while copies stay plain values (no shared control block, no atomic count).
+// Slots live in chunks that never move, so reading a slot never races a table
+// growing. A slot's generation wraps after 2^32 reuses.
+struct HandleSlot {
+    std::uint32_t generation = 0;
+    std::uint32_t nextFree = 0;
 };
+inline constexpr std::uint32_t kHandleChunkBits = 12;
+inline constexpr std::uint32_t kHandleChunkSize = 1u << kHandleChunkBits;
+inline constexpr std::uint32_t kHandleMaxChunks = 1u << 16;
+inline HandleSlot* g_HandleChunks[kHandleMaxChunks] = {};
+
+inline std::uint32_t HandleGeneration(std::uint32_t index) noexcept {
+    return g_HandleChunks[index >> kHandleChunkBits][index & (kHandleChunkSize - 1)].generation;
+}
+}  // namespace detail
 
 class Object {
 public:
@@ -35,15 +52,22 @@ public:
     virtual void set_name(std::string name) { m_Name = std::move(name); }
 
     // False once the object has been destroyed (its handles read as null).
-    bool alive() const noexcept { return m_Life->object != nullptr; }
-    const std::shared_ptr<ObjectLife>& life() const noexcept { return m_Life; }
+    bool alive() const noexcept { return !m_Destroyed; }
+    // Its slot in the handle table and the slot's generation while it is alive.
+    std::uint32_t handleIndex() const noexcept { return m_HandleIndex; }
+    std::uint32_t handleGeneration() const noexcept { return m_HandleGeneration; }
     // True between Engine::Destroy and the end of the frame that carries it out.
     bool destroyPending() const noexcept { return m_DestroyPending; }
 
 protected:
+    // What the engine's hot paths ask of an object without a dynamic_cast.
+    enum Kind : std::uint8_t { kTransform = 1, kBehaviour = 2, kScene = 4 };
+    bool IsKind(Kind k) const noexcept { return (m_Kind & k) != 0; }
+    void AddKind(Kind k) noexcept { m_Kind = static_cast<std::uint8_t>(m_Kind | k); }
+
     Object();
     // Called by the owner when the object is destroyed; handles read null from here on.
-    void MarkDestroyed() noexcept { m_Life->object = nullptr; }
+    void MarkDestroyed() noexcept;
 
     // Destruction protocol, run by Engine::DestroyImmediate on a live object: send
     // the lifecycle messages, detach from the owner and free the object (the owner
@@ -55,9 +79,12 @@ private:
     friend struct ObjectAccess;
 
     int m_InstanceId;
+    std::uint32_t m_HandleIndex;
+    std::uint32_t m_HandleGeneration;
+    bool m_Destroyed = false;
     bool m_DestroyPending = false;
+    std::uint8_t m_Kind = 0;
     std::string m_Name;
-    std::shared_ptr<ObjectLife> m_Life;
 };
 
 template <class T>
@@ -65,12 +92,20 @@ class ObjRef {
 public:
     ObjRef() noexcept = default;
     ObjRef(std::nullptr_t) noexcept {}
-    ObjRef(T* p) : m_Life(p ? p->life() : nullptr), m_Ptr(p) {}
+    ObjRef(T* p) noexcept : m_Ptr(p) {
+        if (p) {
+            m_Index = p->handleIndex();
+            // A handle made from an object already destroyed reads null at once.
+            m_Generation = p->alive() ? p->handleGeneration() : p->handleGeneration() - 1;
+        }
+    }
     template <class U>
         requires std::is_convertible_v<U*, T*>
-    ObjRef(const ObjRef<U>& o) : ObjRef(static_cast<T*>(o.get())) {}
+    ObjRef(const ObjRef<U>& o) noexcept : ObjRef(static_cast<T*>(o.get())) {}
 
-    T* get() const noexcept { return m_Life && m_Life->object ? m_Ptr : nullptr; }
+    T* get() const noexcept {
+        return m_Ptr && detail::HandleGeneration(m_Index) == m_Generation ? m_Ptr : nullptr;
+    }
     T* operator->() const {
         T* p = get();
         if (!p) throw NullReferenceException("The object has been destroyed but you are still trying to access it.");
@@ -89,8 +124,9 @@ public:
     }
 
 private:
-    std::shared_ptr<ObjectLife> m_Life;
     T* m_Ptr = nullptr;
+    std::uint32_t m_Index = 0;
+    std::uint32_t m_Generation = 0;
 };
 
 }  // namespace vanta::engine

@@ -15,6 +15,7 @@ SceneObject::SceneObject(std::string name) {
     set_name(std::move(name));
     auto t = std::make_unique<Transform>();
     t->m_SceneObject = this;
+    t->m_Calls = ComponentTypes::Of<Transform>().calls();
     m_Transform = t.get();
     m_Components.push_back(std::move(t));
 }
@@ -31,7 +32,7 @@ SceneObject* SceneObject::Create(std::string name, Scene* scene) {
     std::unique_ptr<SceneObject> obj(new SceneObject(std::move(name)));
     SceneObject* p = obj.get();
     scene->Adopt(std::move(obj));
-    scene->m_Roots.push_back(p->m_Transform);
+    scene->m_Roots.Add(p->m_Transform);
     return p;
 }
 
@@ -40,7 +41,7 @@ SceneObject* SceneObject::CreateDetached(std::string name) {
     std::unique_ptr<SceneObject> obj(new SceneObject(std::move(name)));
     SceneObject* p = obj.get();
     st.detached->Adopt(std::move(obj));
-    st.detached->m_Roots.push_back(p->m_Transform);
+    st.detached->m_Roots.Add(p->m_Transform);
     return p;
 }
 
@@ -77,12 +78,13 @@ Component* SceneObject::AttachComponent(std::unique_ptr<Component> component) {
     if (!component) throw ArgumentNullException("component");
     if (!alive()) throw NullReferenceException("The scene object has been destroyed but you are still trying to access it.");
     if (component->m_SceneObject) throw InvalidOperationException("The component already belongs to a scene object.");
-    if (dynamic_cast<Transform*>(component.get()))
+    if (ObjectAccess::IsTransform(*component))
         throw InvalidOperationException("A scene object has exactly one transform; add a transform type to replace it.");
     Component* c = component.get();
     c->m_SceneObject = this;
+    c->m_Calls = ComponentTypes::CallsOf(*c);
     m_Components.push_back(std::move(component));
-    if (auto* b = dynamic_cast<Behaviour*>(c)) {
+    if (Behaviour* b = ObjectAccess::AsBehaviour(c)) {
         internal::CallGuard guard;
         Lifecycle::RefreshOne(*b);
     }
@@ -95,16 +97,16 @@ Transform* SceneObject::ReplaceTransform(std::unique_ptr<Transform> t) {
     const Transform& current = *old;
     if (typeid(fresh) == typeid(current)) return old;
     t->m_SceneObject = this;
+    t->m_Calls = ComponentTypes::CallsOf(*t);
     t->m_LocalPosition = old->m_LocalPosition;
     t->m_LocalRotation = old->m_LocalRotation;
     t->m_LocalScale = old->m_LocalScale;
     t->m_HasChanged = true;
     t->m_Parent = old->m_Parent;
     t->m_Children = std::move(old->m_Children);
-    old->m_Children.clear();
-    for (Transform* c : t->m_Children) c->m_Parent = t.get();
-    auto& sib = old->Siblings();
-    std::replace(sib.begin(), sib.end(), old, t.get());
+    old->m_Children.Clear();
+    for (Transform* c : t->m_Children.items()) c->m_Parent = t.get();
+    old->Siblings().Replace(old, t.get());
     t->CopyFromReplaced(*old);
     t->MarkWorldChanged();
     Transform* p = t.get();

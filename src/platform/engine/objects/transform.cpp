@@ -9,7 +9,7 @@
 
 namespace vanta::engine {
 
-Transform::Transform() = default;
+Transform::Transform() { AddKind(kTransform); }
 Transform::~Transform() = default;
 
 void Transform::BindType(ComponentTypeBuilder<Transform>& b) {
@@ -22,10 +22,20 @@ void Transform::BindType(ComponentTypeBuilder<Transform>& b) {
 void Transform::OnCloned(const Component&, const CloneMap&) {}
 
 void Transform::MarkWorldChanged() {
+    if (m_SubtreeStale) return;
+    m_SubtreeStale = true;
     m_WorldDirty = true;
     m_HasChanged = true;
     OnWorldPlacementChanged();
-    for (Transform* c : m_Children) c->MarkWorldChanged();
+    for (Transform* c : m_Children.items()) c->MarkWorldChanged();
+}
+
+void Transform::set_hasChanged(bool v) noexcept {
+    m_HasChanged = v;
+    // The ancestors' marks vouch for this one's hasChanged too. A clear mark above
+    // a clear one is never set, so the walk stops at the first.
+    if (!v)
+        for (Transform* t = this; t && t->m_SubtreeStale; t = t->m_Parent) t->m_SubtreeStale = false;
 }
 
 void Transform::LocalChanged() {
@@ -54,8 +64,15 @@ void Transform::SetLocalPositionAndRotation(Vector3 p, Quaternion q) {
 const Matrix4x4& Transform::localToWorldMatrix() const {
     if (m_WorldDirty) {
         Matrix4x4 local = Matrix4x4::TRS(m_LocalPosition, m_LocalRotation, m_LocalScale);
-        m_LocalToWorld = m_Parent ? m_Parent->localToWorldMatrix() * local : local;
+        if (m_Parent) {
+            m_LocalToWorld = m_Parent->localToWorldMatrix() * local;
+            m_WorldRotation = m_Parent->m_WorldRotation * m_LocalRotation;
+        } else {
+            m_LocalToWorld = local;
+            m_WorldRotation = m_LocalRotation;
+        }
         m_WorldDirty = false;
+        m_SubtreeStale = false;
     }
     return m_LocalToWorld;
 }
@@ -71,9 +88,8 @@ void Transform::set_position(Vector3 p) {
 }
 
 Quaternion Transform::rotation() const {
-    Quaternion q = m_LocalRotation;
-    for (const Transform* t = m_Parent; t; t = t->m_Parent) q = t->m_LocalRotation * q;
-    return q;
+    localToWorldMatrix();  // brings the cached world rotation up to date
+    return m_WorldRotation;
 }
 
 void Transform::set_rotation(Quaternion q) {
@@ -123,48 +139,117 @@ Transform* Transform::root() const noexcept {
 Transform* Transform::GetChild(int index) const {
     if (index < 0 || index >= childCount())
         throw ArgumentOutOfRangeException("index", "Transform child out of bounds");
-    return m_Children[static_cast<std::size_t>(index)];
+    return m_Children.items()[static_cast<std::size_t>(index)];
 }
 
-std::vector<Transform*>& Transform::Siblings() {
+// SiblingList
+
+int SiblingList::IndexOf(const Transform* t) const {
+    if (!t || t->m_SiblingIndex < 0) return -1;
+    auto i = static_cast<std::size_t>(t->m_SiblingIndex);
+    if (i >= m_Items.size() || m_Items[i] != t) return -1;
+    Close();
+    return t->m_SiblingIndex;
+}
+
+void SiblingList::Add(Transform* t) {
+    t->m_SiblingIndex = static_cast<int>(m_Items.size());
+    m_Items.push_back(t);
+}
+
+void SiblingList::Remove(Transform* t) {
+    if (!t || t->m_SiblingIndex < 0) return;
+    auto i = static_cast<std::size_t>(t->m_SiblingIndex);
+    if (i >= m_Items.size() || m_Items[i] != t) return;
+    t->m_SiblingIndex = -1;
+    if (i + 1 == m_Items.size()) {
+        m_Items.pop_back();
+        while (!m_Items.empty() && !m_Items.back()) {
+            m_Items.pop_back();
+            --m_Holes;
+        }
+        if (m_Holes == 0) m_FirstHole = SIZE_MAX;
+        return;
+    }
+    m_Items[i] = nullptr;
+    ++m_Holes;
+    if (i < m_FirstHole) m_FirstHole = i;
+}
+
+void SiblingList::Move(Transform* t, int index) {
+    int cur = IndexOf(t);  // closes the list
+    if (cur < 0) return;
+    index = std::clamp(index, 0, size() - 1);
+    if (cur == index) return;
+    auto first = m_Items.begin();
+    if (index < cur)
+        std::rotate(first + index, first + cur, first + cur + 1);
+    else
+        std::rotate(first + cur, first + cur + 1, first + index + 1);
+    for (int i = std::min(cur, index); i <= std::max(cur, index); ++i) m_Items[static_cast<std::size_t>(i)]->m_SiblingIndex = i;
+}
+
+void SiblingList::Replace(Transform* old, Transform* fresh) {
+    if (!old || old->m_SiblingIndex < 0) return;
+    auto i = static_cast<std::size_t>(old->m_SiblingIndex);
+    if (i >= m_Items.size() || m_Items[i] != old) return;
+    m_Items[i] = fresh;
+    fresh->m_SiblingIndex = old->m_SiblingIndex;
+    old->m_SiblingIndex = -1;
+}
+
+void SiblingList::Clear() noexcept {
+    m_Items.clear();
+    m_Holes = 0;
+    m_FirstHole = SIZE_MAX;
+}
+
+void SiblingList::Close() const {
+    if (m_Holes == 0) return;
+    std::size_t w = m_FirstHole;
+    for (std::size_t r = m_FirstHole; r < m_Items.size(); ++r) {
+        if (Transform* t = m_Items[r]) {
+            t->m_SiblingIndex = static_cast<int>(w);
+            m_Items[w++] = t;
+        }
+    }
+    m_Items.resize(w);
+    m_Holes = 0;
+    m_FirstHole = SIZE_MAX;
+}
+
+SiblingList& Transform::Siblings() {
     if (m_Parent) return m_Parent->m_Children;
     return m_SceneObject->m_Scene->m_Roots;
 }
 
 int Transform::GetSiblingIndex() const noexcept {
     if (!m_SceneObject || !m_SceneObject->m_Scene) return 0;
-    auto& sib = const_cast<Transform*>(this)->Siblings();
-    auto it = std::find(sib.begin(), sib.end(), this);
-    return it == sib.end() ? 0 : static_cast<int>(it - sib.begin());
+    int i = const_cast<Transform*>(this)->Siblings().IndexOf(this);
+    return i < 0 ? 0 : i;
 }
 
 void Transform::SetSiblingIndex(int index) {
     auto& sib = Siblings();
-    auto it = std::find(sib.begin(), sib.end(), this);
-    if (it == sib.end()) return;
-    int n = static_cast<int>(sib.size());
-    index = std::clamp(index, 0, n - 1);
-    int cur = static_cast<int>(it - sib.begin());
-    if (cur == index) return;
-    sib.erase(it);
-    sib.insert(sib.begin() + index, this);
+    int cur = sib.IndexOf(this);
+    if (cur < 0) return;
+    sib.Move(this, index);
+    if (sib.IndexOf(this) == cur) return;
     if (m_Parent) m_Parent->NotifyChildrenChanged();
 }
 
-void Transform::SetAsLastSibling() { SetSiblingIndex(static_cast<int>(Siblings().size()) - 1); }
+void Transform::SetAsLastSibling() { SetSiblingIndex(Siblings().size() - 1); }
 
-void Transform::RemoveFromSiblings() {
-    auto& sib = Siblings();
-    auto it = std::find(sib.begin(), sib.end(), this);
-    if (it != sib.end()) sib.erase(it);
-}
+void Transform::RemoveFromSiblings() { Siblings().Remove(this); }
 
 void Transform::NotifyChildrenChanged() {
     if (!m_SceneObject) return;
     ObjRef<SceneObject> owner(m_SceneObject);
     internal::CallGuard guard;
     for (int i = 0; owner && i < m_SceneObject->componentCount(); ++i) {
-        ObjRef<Component> c(m_SceneObject->GetComponentAt(i));
+        Component* raw = m_SceneObject->GetComponentAt(i);
+        if (!(raw->m_Calls & Calls::TransformChildrenChanged)) continue;
+        ObjRef<Component> c(raw);
         try {
             c->OnTransformChildrenChanged();
         } catch (...) {
@@ -173,18 +258,19 @@ void Transform::NotifyChildrenChanged() {
     }
 }
 
+void Transform::CollectParentListeners(Transform& t, std::vector<ObjRef<Component>>& out) {
+    for (auto& c : t.m_SceneObject->m_Components)
+        if (c->m_Calls & Calls::TransformParentChanged) out.emplace_back(c.get());
+    for (Transform* c : t.m_Children.items()) CollectParentListeners(*c, out);
+}
+
 void Transform::NotifyParentChanged() {
     // This object and every descendant hear about it.
-    std::vector<ObjRef<Component>> list;
-    std::vector<Transform*> stack{this};
-    while (!stack.empty()) {
-        Transform* t = stack.back();
-        stack.pop_back();
-        for (int i = 0; i < t->m_SceneObject->componentCount(); ++i) list.emplace_back(t->m_SceneObject->GetComponentAt(i));
-        for (auto it = t->m_Children.rbegin(); it != t->m_Children.rend(); ++it) stack.push_back(*it);
-    }
+    internal::Scratch<ObjRef<Component>> list(internal::State().componentScratch);
+    CollectParentListeners(*this, list.v);
+    if (list.v.empty()) return;
     internal::CallGuard guard;
-    for (auto& ref : list) {
+    for (auto& ref : list.v) {
         if (Component* c = ref.get()) {
             try {
                 c->OnTransformParentChanged();
@@ -227,7 +313,7 @@ void Transform::SetParent(Transform* parent, bool worldPositionStays) {
         RemoveFromSiblings();
     }
     m_Parent = parent;
-    Siblings().push_back(this);
+    Siblings().Add(this);
 
     if (worldPositionStays) {
         if (parent) {
@@ -253,7 +339,7 @@ void Transform::SetParent(Transform* parent, bool worldPositionStays) {
 }
 
 void Transform::DetachChildren() {
-    while (!m_Children.empty()) m_Children.back()->SetParent(nullptr, true);
+    while (!m_Children.empty()) m_Children.items().back()->SetParent(nullptr, true);
 }
 
 Transform* Transform::Find(std::string_view path) const {
@@ -268,7 +354,7 @@ Transform* Transform::Find(std::string_view path) const {
             cur = cur->m_Parent;
         } else {
             const Transform* next = nullptr;
-            for (Transform* c : cur->m_Children) {
+            for (Transform* c : cur->m_Children.items()) {
                 if (c->m_SceneObject->name() == part) {
                     next = c;
                     break;

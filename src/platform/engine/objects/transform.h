@@ -13,6 +13,7 @@
 #include "platform/core/math.h"
 #include "platform/engine/objects/component.h"
 #include "platform/engine/objects/component_type.h"
+#include "platform/engine/objects/sibling_list.h"
 
 namespace vanta::engine {
 
@@ -73,10 +74,10 @@ public:
     // into that scene.
     void SetParent(Transform* parent, bool worldPositionStays = true);
     Transform* root() const noexcept;
-    int childCount() const noexcept { return static_cast<int>(m_Children.size()); }
+    int childCount() const noexcept { return m_Children.size(); }
     // Throws ArgumentOutOfRangeException("index", "Transform child out of bounds").
     Transform* GetChild(int index) const;
-    const std::vector<Transform*>& children() const noexcept { return m_Children; }
+    const std::vector<Transform*>& children() const { return m_Children.items(); }
     // Index among the parent's children, or among the scene's roots for a root.
     int GetSiblingIndex() const noexcept;
     // Clamped to the valid range.
@@ -91,14 +92,15 @@ public:
     void DetachChildren();
 
     bool hasChanged() const noexcept { return m_HasChanged; }
-    void set_hasChanged(bool v) noexcept { m_HasChanged = v; }
+    void set_hasChanged(bool v) noexcept;
 
     static void BindType(ComponentTypeBuilder<Transform>& b);
 
 protected:
     // Called after the local placement changed (the world matrix is already marked stale).
     virtual void OnLocalPlacementChanged() {}
-    // Called on each transform of a subtree whose world placement may have changed.
+    // Called on each transform of a subtree whose world placement may have changed;
+    // once until the placement is read again (or hasChanged is cleared below it).
     virtual void OnWorldPlacementChanged() {}
     // A replacing transform (AddComponent<RectTransform>()) copies what it needs here;
     // placement and hierarchy are already carried over.
@@ -115,20 +117,29 @@ private:
     friend class Cloner;
     friend class SceneManager;
     friend class Lifecycle;
+    friend class SiblingList;
 
     void LocalChanged();
     void RemoveFromSiblings();
-    std::vector<Transform*>& Siblings();
+    SiblingList& Siblings();
     void NotifyParentChanged();
+    // Components of a subtree that listen for parent changes, parent first.
+    static void CollectParentListeners(Transform& t, std::vector<ObjRef<Component>>& out);
     void NotifyChildrenChanged();
 
     Vector3 m_LocalPosition;
     Quaternion m_LocalRotation;
     Vector3 m_LocalScale{1, 1, 1};
     Transform* m_Parent = nullptr;
-    std::vector<Transform*> m_Children;
+    SiblingList m_Children;
+    int m_SiblingIndex = -1;  // slot in the parent's children or the scene's roots
     mutable Matrix4x4 m_LocalToWorld = Matrix4x4::identity();
+    mutable Quaternion m_WorldRotation;
     mutable bool m_WorldDirty = true;
+    // This transform and its whole subtree are stale with hasChanged set: marking
+    // them again changes nothing. Cleared by a read of the placement here and by
+    // clearing hasChanged here or below.
+    mutable bool m_SubtreeStale = false;
     bool m_HasChanged = true;
 };
 

@@ -12,6 +12,7 @@ namespace vanta::engine {
 using internal::State;
 
 Scene::Scene(std::string name, std::string path, bool live) : m_Path(std::move(path)), m_Loaded(live) {
+    AddKind(kScene);
     set_name(std::move(name));
 }
 
@@ -32,13 +33,14 @@ std::vector<SceneObject*> Scene::GetRootObjects() const {
 
 void Scene::GetRootObjects(std::vector<SceneObject*>& out) const {
     out.clear();
-    out.reserve(m_Roots.size());
-    for (Transform* t : m_Roots) out.push_back(t->sceneObject());
+    const auto& roots = m_Roots.items();
+    out.reserve(roots.size());
+    for (Transform* t : roots) out.push_back(t->sceneObject());
 }
 
 Transform* Scene::GetRoot(int index) const {
     if (index < 0 || index >= rootCount()) throw ArgumentOutOfRangeException("index");
-    return m_Roots[static_cast<std::size_t>(index)];
+    return m_Roots.items()[static_cast<std::size_t>(index)];
 }
 
 void Scene::Adopt(std::unique_ptr<SceneObject> obj) {
@@ -63,15 +65,24 @@ std::unique_ptr<SceneObject> Scene::Release(SceneObject* obj) {
 
 void Scene::DestroyObject() {
     internal::CallGuard guard;
-    // Roots first to last; each takes its subtree along.
+    // Roots first to last; each takes its subtree along. Roots made meanwhile come
+    // after them.
+    // Walks the slots as they are: closing the gaps after each root would make
+    // unloading quadratic. A callback that reads the roots closes them, and the walk
+    // then starts over from the first.
+    std::size_t i = 0;
     while (!m_Roots.empty()) {
-        SceneObject* o = m_Roots.front()->sceneObject();
-        std::size_t before = m_Roots.size();
-        ObjectAccess::DestroyObject(*o);
-        if (m_Roots.size() == before && !m_Roots.empty() && m_Roots.front()->sceneObject() == o) {
-            // Already being destroyed further up the stack: take it out of the way.
-            m_Roots.erase(m_Roots.begin());
+        const auto& slots = m_Roots.slots();
+        if (i >= slots.size()) i = 0;
+        Transform* t = slots[i];
+        if (!t) {
+            ++i;
+            continue;
         }
+        SceneObject* o = t->sceneObject();
+        ObjectAccess::DestroyObject(*o);
+        // Already being destroyed further up the stack: take it out of the way.
+        if (o->alive() && o->transform()->m_Parent == nullptr) m_Roots.Remove(o->transform());
     }
     MarkDestroyed();
 }
@@ -88,18 +99,16 @@ void SceneAccess::MoveRootToScene(SceneObject* root, Scene* scene) {
     Scene* from = root->m_Scene;
     if (from == scene) return;
     Transform* t = root->transform();
-    if (!t->parent() && from) {
-        auto& roots = from->m_Roots;
-        roots.erase(std::remove(roots.begin(), roots.end(), t), roots.end());
-    }
-    std::vector<SceneObject*> stack{root};
-    while (!stack.empty()) {
-        SceneObject* o = stack.back();
-        stack.pop_back();
+    if (!t->parent() && from) from->m_Roots.Remove(t);
+    Scratch<SceneObject*> stack(State().objectScratch);
+    stack.v.push_back(root);
+    while (!stack.v.empty()) {
+        SceneObject* o = stack.v.back();
+        stack.v.pop_back();
         scene->Adopt(o->m_Scene->Release(o));
-        for (Transform* c : o->transform()->children()) stack.push_back(c->sceneObject());
+        for (Transform* c : o->transform()->children()) stack.v.push_back(c->sceneObject());
     }
-    if (!t->parent()) scene->m_Roots.push_back(t);
+    if (!t->parent()) scene->m_Roots.Add(t);
 }
 
 }  // namespace internal
@@ -109,6 +118,7 @@ Scene* SceneManager::CreateScene(std::string name, std::string path) {
     std::unique_ptr<Scene> s(new Scene(std::move(name), std::move(path), true));
     Scene* p = s.get();
     st.scenes.push_back(std::move(s));
+    st.scenesByHandle[p->GetInstanceID()] = p;
     return p;
 }
 
@@ -162,6 +172,7 @@ void SceneManager::UnloadScene(Scene* scene) {
     // Out of the list first, so nothing created meanwhile lands in it.
     std::unique_ptr<Scene> owned = std::move(*it);
     st.scenes.erase(it);
+    st.scenesByHandle.erase(scene->GetInstanceID());
     if (st.active == scene) SetActiveScene(st.scenes.back().get());
     {
         internal::CallGuard guard;

@@ -11,6 +11,7 @@
 #include "platform/core/delegate.h"
 #include "platform/engine/objects/object.h"
 #include "platform/engine/objects/routine.h"
+#include "platform/engine/objects/sibling_list.h"
 
 namespace vanta::engine {
 
@@ -34,7 +35,7 @@ public:
     bool isLoaded() const noexcept { return m_Loaded; }
     bool isDontDestroyOnLoad() const noexcept { return m_DontDestroyOnLoad; }
 
-    int rootCount() const noexcept { return static_cast<int>(m_Roots.size()); }
+    int rootCount() const noexcept { return m_Roots.size(); }
     std::vector<SceneObject*> GetRootObjects() const;
     void GetRootObjects(std::vector<SceneObject*>& out) const;
     Transform* GetRoot(int index) const;
@@ -59,7 +60,7 @@ private:
     bool m_Loaded = true;   // live: lifecycle runs for its objects
     bool m_DontDestroyOnLoad = false;
     std::vector<std::unique_ptr<SceneObject>> m_Objects;
-    std::vector<Transform*> m_Roots;
+    SiblingList m_Roots;
 };
 
 class SceneManager {

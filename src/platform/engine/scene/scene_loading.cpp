@@ -45,9 +45,9 @@ Scene* SceneManager::FindLoadedScene(std::string_view nameOrPath) {
 }
 
 Scene* SceneManager::GetSceneByHandle(int handle) {
-    for (auto& s : internal::State().scenes)
-        if (s->GetInstanceID() == handle) return s.get();
-    return nullptr;
+    auto& byHandle = internal::State().scenesByHandle;
+    auto it = byHandle.find(handle);
+    return it == byHandle.end() ? nullptr : it->second;
 }
 
 Scene* SceneManager::LoadScene(std::string_view nameOrPath, LoadSceneMode mode) {

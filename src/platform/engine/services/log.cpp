@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "platform/core/exceptions.h"
+#include "platform/core/test_resets.h"
 
 namespace vanta::engine {
 
@@ -178,5 +179,9 @@ void Log::Reset() {
     s.provider = nullptr;
     ResetCounts();
 }
+
+namespace {
+[[maybe_unused]] const bool kTestReset = TestResets::Add("Log", 1000, &Log::Reset);
+}  // namespace
 
 }  // namespace vanta::engine
