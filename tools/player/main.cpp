@@ -5,10 +5,12 @@
 #include <string>
 #include <vector>
 
+#include "api.h"
 #include "player.h"
 
 int main(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
+    if (!args.empty() && args[0] == "api") return vanta::player::RunApi(args);
     std::string error;
     bool help = false;
     std::optional<vanta::player::Options> o = vanta::player::ParseArgs(args, error, help);

@@ -349,7 +349,7 @@ void BindPrefs(LuaState& s) {
 }  // namespace
 
 lua::BinderList EngineCoreList() {
-    return {0,
+    return {kEngineCoreListOrder,
             "engine core",
             {&BindVector2, &BindVector3, &BindQuaternion, &BindColor, &BindObject, &BindSceneObject, &BindComponent,
              &BindTransform, &BindBehaviour, &BindRoutineHandle, &BindTextAsset, &BindTime, &BindScreen,

@@ -160,46 +160,25 @@ void BindTimeHelper(LuaState& s) {
         .StaticProperty("milliseconds", &TimeHelper::milliseconds);
 }
 
-struct Entry {
-    const char* name;
-    lua::Binder binder;
-};
-
-// Framework classes that exist in this build, in the framework list's order.
-const std::vector<Entry>& Entries() {
-    static const std::vector<Entry> entries = {
-        {"Vanta.FileHelper", &BindFileHelper},
-        {"Vanta.Language", &BindLanguage},
-        {"Vanta.Locale", &BindLocale},
-        {"Vanta.Assets", &BindAssets},
-        {"Vanta.Assets.ResourceLocation", &BindResourceLocation},
-        {"Vanta.Disposable", &BindDisposable},
-        {"Vanta.SceneObjectPool", &BindSceneObjectPool},
-        {"Vanta.SceneHelper", &BindSceneHelper},
-        {"Vanta.Scheduler", &BindScheduler},
-        {"Vanta.Scheduler.Proxy", &BindSchedulerProxy},
-        {"VantaHelper", &BindVantaHelper},
-        {"Vanta.TimeHelper", &BindTimeHelper},
-        {"Vanta.External.VantaSDK", &BindVantaSDK},
-        {"Vanta.External.VantaSDKUtil", &BindVantaSDKUtil},
-        {"ListInt", &game::BindListInt},
-        {"DictIntStr", &game::BindDictIntStr},
-        {"String", &game::BindString},
-    };
-    return entries;
-}
-
 }  // namespace
 
+// Framework classes that exist in this build, in the framework list's order.
 lua::BinderList FrameworkList() {
-    lua::BinderList list{3, "framework (BindCustom)", {}};
-    for (const Entry& e : Entries()) list.binders.push_back(e.binder);
-    return list;
+    return {kFrameworkListOrder,
+            "framework (BindCustom)",
+            {&BindFileHelper, &BindLanguage, &BindLocale, &BindAssets, &BindResourceLocation, &BindDisposable,
+             &BindSceneObjectPool, &BindSceneHelper, &BindScheduler, &BindSchedulerProxy, &BindVantaHelper, &BindTimeHelper,
+             &BindVantaSDK, &BindVantaSDKUtil, &game::BindListInt, &game::BindDictIntStr, &game::BindString}};
 }
 
 std::vector<std::string> FrameworkClassNames() {
+    // The binders say what they register: run them.
+    lua::LuaServer server;
+    server.RegisterAll(BinderLists());
     std::vector<std::string> names;
-    for (const Entry& e : Entries()) names.emplace_back(e.name);
+    for (const lua::BinderRecord& r : server.records())
+        if (r.order == kFrameworkListOrder)
+            for (std::string& n : r.OwnNames()) names.push_back(std::move(n));
     return names;
 }
 
