@@ -20,7 +20,7 @@ template <>
 struct Stack<vanta::AssetType> {
     static int Score(lua_State* L, int idx) noexcept {
         int t = lua_type(L, idx);
-        if (t == LUA_TTABLE) return ClassAt(L, idx) ? kExact : kNoMatch;
+        if (t == LUA_TTABLE) return ClassOfTable(L, idx) ? kExact : kNoMatch;
         if (t == LUA_TSTRING) return kConvert;
         return t <= LUA_TNIL ? kConvert : kNoMatch;
     }
@@ -28,7 +28,7 @@ struct Stack<vanta::AssetType> {
         int t = lua_type(L, idx);
         if (t <= LUA_TNIL) return vanta::AssetType();
         if (t == LUA_TSTRING) return ByName(lua_tostring(L, idx));
-        ClassInfo* c = ClassAt(L, idx);
+        ClassInfo* c = ClassOfTable(L, idx);
         if (!c) throw ArgumentException("The type is not a bound class.", "type");
         if (const engine::ObjectType* o = engine::ObjectType::Find(c->type)) return vanta::AssetType::From(*o);
         for (const engine::ComponentType* ct : engine::ComponentTypes::All())
@@ -37,20 +37,9 @@ struct Stack<vanta::AssetType> {
     }
     static void Push(lua_State* L, const vanta::AssetType&) { lua_pushnil(L); }
     static std::string Name(lua_State*) { return "type"; }
+    static constexpr const char* kScriptType = "table|string|nil";
 
 private:
-    static ClassInfo* ClassAt(lua_State* L, int idx) noexcept {
-        StateData* sd = GetStateData(L);
-        idx = lua_absindex(L, idx);
-        for (auto& c : sd->classes) {
-            if (c->classTableRef == LUA_NOREF) continue;
-            lua_rawgeti(L, LUA_REGISTRYINDEX, c->classTableRef);
-            bool same = lua_rawequal(L, -1, idx);
-            lua_pop(L, 1);
-            if (same) return c.get();
-        }
-        return nullptr;
-    }
     static vanta::AssetType ByName(const std::string& name) {
         if (const engine::ObjectType* o = engine::ObjectType::Find(name)) return vanta::AssetType::From(*o);
         if (const engine::ComponentType* ct = engine::ComponentTypes::Find(name))

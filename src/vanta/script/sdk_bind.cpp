@@ -99,7 +99,7 @@ int GetTextImpl(lua_State* L) noexcept {
     try {
         // Checked before lua_tolstring, which turns a number into a string in place.
         if (lua_type(L, 1) != LUA_TSTRING)
-            return lua::detail::RaiseWithWhere(L, "Vanta.Locale.GetText: argument 1 must be string, got " +
+            return lua::RaiseError(L, "Vanta.Locale.GetText: argument 1 must be string, got " +
                                                       std::string(luaL_typename(L, 1)));
         std::size_t n = 0;
         const char* key = lua_tolstring(L, 1, &n);
@@ -116,9 +116,9 @@ int GetTextImpl(lua_State* L) noexcept {
         lua_pushlstring(L, text.data(), text.size());
         return 1;
     } catch (const std::exception& e) {
-        return lua::detail::RaiseWithWhere(L, std::string("Vanta.Locale.GetText: ") + e.what());
+        return lua::RaiseError(L, std::string("Vanta.Locale.GetText: ") + e.what());
     } catch (...) {
-        return lua::detail::RaiseWithWhere(L, "Vanta.Locale.GetText failed");
+        return lua::RaiseError(L, "Vanta.Locale.GetText failed");
     }
 }
 
