@@ -58,13 +58,14 @@ struct SceneHelperFacade {};
 
 void BindAssets(lua::LuaState& s) {
     lua::Class<Assets>(s, "Vanta.Assets")
-        .StaticMethod("Initialize", [](Assets::ResourceLocation l) { Assets::Initialize(l); })
+        .StaticMethod("Initialize", [](Assets::ResourceLocation l) { Assets::Initialize(l); }).Args("location")
         .StaticMethod("LoadAsset", [](std::string_view path, AssetType type) { return Assets::LoadAsset(path, type); })
+        .Args("path", "type")
         .StaticMethod("LoadAssetAsync", [](std::string_view path, AssetType type, Assets::LoadCallback callback) {
             Assets::LoadAssetAsync(path, type, std::move(callback));
-        })
-        .StaticMethod("LoadScene", [](std::string_view path) { Assets::LoadScene(path); })
-        .StaticMethod("LoadBytes", [](std::string_view path) { return Assets::LoadBytes(path); })
+        }).Args("path", "type", "callback")
+        .StaticMethod("LoadScene", [](std::string_view path) { Assets::LoadScene(path); }).Args("path")
+        .StaticMethod("LoadBytes", [](std::string_view path) { return Assets::LoadBytes(path); }).Args("path")
         .StaticMethod("UnloadAllAssets", [] { Assets::UnloadAllAssets(); })
         .StaticMethod("UnloadUnusedAssets", [] { Assets::UnloadUnusedAssets(); });
 }
@@ -83,36 +84,43 @@ void BindSceneObjectPool(lua::LuaState& s) {
     lua::Class<P>(s, "Vanta.SceneObjectPool")
         .Base<Disposable>()
         .Factory([](std::string name) { return std::make_shared<P>(std::move(name)); },
-                 [](std::string name, bool dontDestroyOnLoad) { return std::make_shared<P>(std::move(name), dontDestroyOnLoad); },
-                 [](std::string name, engine::Transform* parent, bool dontDestroyOnLoad) {
-                     return std::make_shared<P>(std::move(name), parent, dontDestroyOnLoad);
-                 })
-        .Method("BorrowObject", [](P& p, std::string_view path) { return p.BorrowObject(path); },
-                [](P& p, std::string_view path, A onReset) { return p.BorrowObject(path, std::move(onReset)); })
-        .Method("BorrowObjectAsync", [](P& p, std::string_view path, A onComplete) { p.BorrowObjectAsync(path, std::move(onComplete)); },
-                [](P& p, std::string_view path, A onReset, A onComplete) {
-                    p.BorrowObjectAsync(path, std::move(onReset), std::move(onComplete));
-                })
-        .Method("ReturnObject", [](P& p, engine::SceneObject* go) { p.ReturnObject(go); });
+                 [](std::string name, bool dontDestroyOnLoad) { return std::make_shared<P>(std::move(name), dontDestroyOnLoad); })
+        .Args("name", "dontDestroyOnLoad")
+        .Factory([](std::string name, engine::Transform* parent, bool dontDestroyOnLoad) {
+            return std::make_shared<P>(std::move(name), parent, dontDestroyOnLoad);
+        }).Args("name", "parent", "dontDestroyOnLoad")
+        .Method("BorrowObject", [](P& p, std::string_view path, std::optional<A> onReset) {
+            return p.BorrowObject(path, onReset ? std::move(*onReset) : A());
+        }).Args("path", "onReset")
+        .Method("BorrowObjectAsync", [](P& p, std::string_view path, A onComplete) { p.BorrowObjectAsync(path, std::move(onComplete)); })
+        .Args("path", "onComplete")
+        .Method("BorrowObjectAsync", [](P& p, std::string_view path, A onReset, A onComplete) {
+            p.BorrowObjectAsync(path, std::move(onReset), std::move(onComplete));
+        }).Args("path", "onReset", "onComplete")
+        .Method("ReturnObject", [](P& p, engine::SceneObject* go) { p.ReturnObject(go); }).Args("go");
 }
 
 void BindSceneHelper(lua::LuaState& s) {
     using H = SceneHelper;
     lua::Class<SceneHelperFacade>(s, "Vanta.SceneHelper")
         .StaticMethod("GetActiveScene", &H::GetActiveScene)
-        .StaticMethod("CreateScene", [](std::string_view name) { return H::CreateScene(name); })
-        .StaticMethod("IsSceneLoaded", [](std::string_view name) { return H::IsSceneLoaded(name); })
-        .StaticMethod("LoadScene", [](std::string_view path, Action done) { H::LoadScene(path, std::move(done)); },
-                      [](std::string_view path, bool additive, Action done) { H::LoadScene(path, additive, std::move(done)); })
-        .StaticMethod("LoadSceneAsync", [](std::string_view path, Action done) { H::LoadSceneAsync(path, std::move(done)); },
-                      [](std::string_view path, bool additive, Action done) {
-                          H::LoadSceneAsync(path, additive, std::move(done));
-                      })
-        .StaticMethod("UnloadScene", [](std::string_view name) { return H::UnloadScene(name); })
+        .StaticMethod("CreateScene", [](std::string_view name) { return H::CreateScene(name); }).Args("sceneName")
+        .StaticMethod("IsSceneLoaded", [](std::string_view name) { return H::IsSceneLoaded(name); }).Args("sceneName")
+        .StaticMethod("LoadScene", [](std::string_view path, Action done) { H::LoadScene(path, std::move(done)); })
+        .Args("scenePath", "onComplete")
+        .StaticMethod("LoadScene", [](std::string_view path, bool additive, Action done) { H::LoadScene(path, additive, std::move(done)); })
+        .Args("scenePath", "additive", "onComplete")
+        .StaticMethod("LoadSceneAsync", [](std::string_view path, Action done) { H::LoadSceneAsync(path, std::move(done)); })
+        .Args("scenePath", "onComplete")
+        .StaticMethod("LoadSceneAsync", [](std::string_view path, bool additive, Action done) {
+            H::LoadSceneAsync(path, additive, std::move(done));
+        }).Args("scenePath", "additive", "onComplete")
+        .StaticMethod("UnloadScene", [](std::string_view name) { return H::UnloadScene(name); }).Args("sceneName")
         .StaticMethod("UnloadSceneAsync", [](std::string_view name, Action done) { H::UnloadSceneAsync(name, std::move(done)); })
+        .Args("sceneName", "onComplete")
         .StaticMethod("CheckSceneOrLoadAsset", [](std::string_view path, std::string_view name) {
             H::CheckSceneOrLoadAsset(path, name);
-        });
+        }).Args("scenePath", "sceneName");
 }
 
 }  // namespace vanta::script
