@@ -58,6 +58,7 @@ struct Stack<engine::Routine> {
         return MakeScriptRoutine(ScriptCoroutine::FromStack(L, idx));
     }
     static std::string Name(lua_State*) { return "function or coroutine"; }
+    static constexpr const char* kScriptType = "function|thread";
 };
 
 }  // namespace vanta::lua

@@ -188,7 +188,9 @@ void BindTransform(LuaState& s) {
         .Property("childCount", &Transform::childCount)
         .Method("GetChild", &Transform::GetChild).Args("index")
         .Method("GetSiblingIndex", &Transform::GetSiblingIndex)
-        .Method("SetParent", [](Transform& t, Transform* p, std::optional<bool> stays) { t.SetParent(p, stays.value_or(true)); })
+        // SetParent(p, nil) keeps nil's false: two forms, not an optional flag.
+        .Method("SetParent", [](Transform& t, Transform* p) { t.SetParent(p); },
+                [](Transform& t, Transform* p, bool stays) { t.SetParent(p, stays); })
         .Args("parent", "worldPositionStays")
         .Method("Translate", [](Transform& t, Vector3 d) { t.Translate(d); }).Args("translation")
         .Method("Rotate", [](Transform& t, Vector3 e) { t.Rotate(e); }).Args("eulers")
