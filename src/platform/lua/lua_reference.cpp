@@ -209,13 +209,22 @@ std::string MemberName(const ClassInfo& c, const std::string& qualified) {
     return qualified.size() > c.name.size() ? qualified.substr(c.name.size() + 1) : qualified;
 }
 
-const char* KindText(ClassKind k) {
-    switch (k) {
+bool HasInstances(const ClassInfo& c) {
+    if (c.ctor || c.indexer) return true;
+    for (const auto& m : c.methods)
+        if (m->instance && !m->meta) return true;
+    for (const auto& p : c.properties)
+        if (!p->isStatic) return true;
+    return false;
+}
+
+const char* KindText(const ClassInfo& c) {
+    switch (c.kind) {
         case ClassKind::Engine: return "engine object (one userdata per object; reads as destroyed once the engine destroys it)";
         case ClassKind::Value: return "value type (crosses as a copy)";
         case ClassKind::Shared: break;
     }
-    return "class";
+    return HasInstances(c) ? "class (its objects live while a script or the framework holds them)" : "static members only";
 }
 
 // LuaLS operator names of the metamethods it knows.
@@ -283,7 +292,7 @@ void AnnotateFunction(lua_State* L, std::string& out, const ClassInfo& c, const 
 }
 
 void AnnotateClass(lua_State* L, std::string& out, const ClassInfo& c) {
-    out += "---" + std::string(KindText(c.kind)) + "\n";
+    out += "---" + std::string(KindText(c)) + "\n";
     out += "---@class " + c.name + (c.base ? ": " + c.base->name : "") + "\n";
     if (c.ctor)
         for (const Sig& s : SigsOf(L, *c.ctor)) out += "---@overload fun(" + ParamList(s) + "): " + c.name + "\n";
@@ -360,7 +369,7 @@ std::string CallText(const ClassInfo& c, const Method& m, const Sig& s, const st
 
 std::string ClassPage(lua_State* L, const ClassInfo& c) {
     std::string out = "# " + c.name + "\n\n";
-    std::string kind = KindText(c.kind);
+    std::string kind = KindText(c);
     kind[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(kind[0])));
     out += kind + ".";
     if (c.base) {
@@ -474,7 +483,10 @@ std::map<std::string, std::string> MarkdownReference(lua_State* L, const std::ve
         std::string what = "enumeration";
         if (auto it = sd->byName.find(name); it != sd->byName.end()) {
             const ClassInfo* c = it->second;
-            what = c->kind == ClassKind::Engine ? "engine object" : c->kind == ClassKind::Value ? "value type" : "class";
+            what = c->kind == ClassKind::Engine  ? "engine object"
+                   : c->kind == ClassKind::Value ? "value type"
+                   : HasInstances(*c)            ? "class"
+                                                 : "static members";
         }
         return "- " + PageLink(name) + " — " + what + "\n";
     };
