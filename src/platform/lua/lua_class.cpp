@@ -747,48 +747,52 @@ void SetEnumValue(lua_State* L, EnumInfo* e, std::string_view name, lua_Integer 
     TopGuard guard{L, lua_gettop(L)};
     PushPathTable(L, e->name);
     lua_pushlstring(L, name.data(), name.size());
+    const bool known = lua_rawget(L, -2) != LUA_TNIL;
+    lua_pop(L, 1);
+    lua_pushlstring(L, name.data(), name.size());
     lua_pushinteger(L, value);
     lua_rawset(L, -3);
+    if (!known) {
+        e->values.emplace_back(std::string(name), value);
+        return;
+    }
     for (auto& [n, v] : e->values)
-        if (n == name) {
-            v = value;
-            return;
-        }
-    e->values.emplace_back(std::string(name), value);
+        if (n == name) v = value;
 }
 
 namespace {
 
 // "name" or "name: type"; "..." for the remaining arguments.
-void CheckArgName(const std::string& full, const ClassInfo* cls) {
+void CheckArgName(std::string_view full, const ClassInfo* cls) {
     std::string_view n = full;
     if (std::size_t colon = n.find(':'); colon != std::string_view::npos) n = n.substr(0, colon);
     while (!n.empty() && n.back() == ' ') n.remove_suffix(1);
+    auto letter = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_'; };
     bool ok = n == "...";
-    if (!ok && !n.empty() && !std::isdigit(static_cast<unsigned char>(n[0]))) {
+    if (!ok && !n.empty() && letter(n[0])) {
         ok = true;
-        for (char c : n) ok = ok && (std::isalnum(static_cast<unsigned char>(c)) || c == '_');
+        for (char c : n) ok = ok && (letter(c) || (c >= '0' && c <= '9'));
     }
-    if (!ok) throw ArgumentException("'" + full + "' is not a parameter name (in '" + cls->name + "')", "names");
+    if (!ok) throw ArgumentException("'" + std::string(full) + "' is not a parameter name (in '" + cls->name + "')", "names");
 }
 
 }  // namespace
 
-void SetArgs(const ClassInfo* cls, const LastMembers& last, std::vector<std::string> names) {
-    for (const std::string& n : names) CheckArgName(n, cls);
+void SetArgs(const ClassInfo* cls, const LastMembers& last, std::initializer_list<const char*> names) {
+    for (const char* n : names) CheckArgName(n, cls);
     if (last.event) {
         if (names.size() > last.event->eventArgs.size())
             throw ArgumentException("'" + last.event->name + "' hands its handlers " + std::to_string(last.event->eventArgs.size()) +
                                         " argument(s), not " + std::to_string(names.size()),
                                     "names");
-        last.event->eventArgNames = std::move(names);
+        last.event->eventArgNames.assign(names.begin(), names.end());
         return;
     }
     Method* m = last.method;
     if (!m) throw InvalidOperationException("Args names the parameters of a method, constructor or event; '" + cls->name +
                                             "' registered none just before");
     if (m->raw) {
-        m->rawParams = std::move(names);
+        m->rawParams.assign(names.begin(), names.end());
         return;
     }
     const std::size_t self = m->instance ? 1 : 0;
@@ -806,10 +810,10 @@ void SetArgs(const ClassInfo* cls, const LastMembers& last, std::vector<std::str
     }
 }
 
-void SetReturns(const ClassInfo* cls, const LastMembers& last, std::vector<std::string> types) {
+void SetReturns(const ClassInfo* cls, const LastMembers& last, std::initializer_list<const char*> types) {
     if (!last.method || !last.method->raw)
         throw InvalidOperationException("Returns types a raw function; '" + cls->name + "' registered none just before");
-    last.method->rawResults = std::move(types);
+    last.method->rawResults.assign(types.begin(), types.end());
 }
 
 // Used by LuaState for dotted globals.

@@ -41,6 +41,7 @@
 // A name may carry its type after a colon; raw functions need that to be typed.
 #pragma once
 
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -75,8 +76,8 @@ struct LastMembers {
     std::size_t from = 0;       // its first overload added by that call
     Property* event = nullptr;  // an event: the names are its handler's arguments
 };
-void SetArgs(const ClassInfo* cls, const LastMembers& last, std::vector<std::string> names);
-void SetReturns(const ClassInfo* cls, const LastMembers& last, std::vector<std::string> types);
+void SetArgs(const ClassInfo* cls, const LastMembers& last, std::initializer_list<const char*> names);
+void SetReturns(const ClassInfo* cls, const LastMembers& last, std::initializer_list<const char*> types);
 
 // A described overload made from any callable.
 template <class F>
@@ -179,16 +180,17 @@ public:
 
     // Parameter names of the overloads the last call added (self excluded),
     // by position; of an event, its handler's arguments. "name: type" also
-    // gives the type, "..." stands for the remaining arguments.
-    template <class... N>
-    Class& Args(const N&... names) {
-        detail::SetArgs(m_Info, m_Last, {std::string(std::string_view(names))...});
+    // gives the type, "..." stands for the remaining arguments. String
+    // literals: the binder keeps the pointers, registration copies nothing.
+    template <std::size_t... N>
+    Class& Args(const char (&... names)[N]) {
+        detail::SetArgs(m_Info, m_Last, {names...});
         return *this;
     }
     // Result types of the raw function the last call added.
-    template <class... N>
-    Class& Returns(const N&... types) {
-        detail::SetReturns(m_Info, m_Last, {std::string(std::string_view(types))...});
+    template <std::size_t... N>
+    Class& Returns(const char (&... types)[N]) {
+        detail::SetReturns(m_Info, m_Last, {types...});
         return *this;
     }
 

@@ -91,10 +91,11 @@ struct Overload {
 
     // For references, from the C++ signature: parameters (self first for
     // instance methods) and results; parameter names (self excluded) from
-    // .Args, possibly fewer than the parameters. Empty when not described.
+    // .Args (string literals), possibly fewer than the parameters. Empty when
+    // not described.
     std::span<const ParamInfo> params;
     std::span<const ScriptTypeFn> results;
-    std::vector<std::string> names;
+    std::vector<const char*> names;
 };
 
 // An overload set under one qualified script name ("ListInt.Insert").
@@ -106,8 +107,8 @@ struct Method {
     // A hand-written function (RawMethod) has no overloads; .Args and .Returns
     // say what it takes and gives ("key: string", "...").
     lua_CFunction raw = nullptr;
-    std::vector<std::string> rawParams;
-    std::vector<std::string> rawResults;
+    std::vector<const char*> rawParams;
+    std::vector<const char*> rawResults;
 
     // Picks the overload for the nargs arguments starting at first and calls it.
     // Returns the result count or kRaise (message pushed). `atTop`: the
@@ -123,7 +124,7 @@ struct Property {
     bool isStatic = false;        // a member of the class table
     // Events: the handler's argument types, and their names from .Args.
     std::span<const ScriptTypeFn> eventArgs;
-    std::vector<std::string> eventArgNames;
+    std::vector<const char*> eventArgNames;
 };
 
 // A registered enumeration: its values in registration order.

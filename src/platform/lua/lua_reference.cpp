@@ -88,7 +88,7 @@ struct Sig {
 };
 
 // A name from .Args: "name" or "name: type".
-void ApplyName(Param& p, const std::string& given) {
+void ApplyName(Param& p, std::string_view given) {
     std::string_view n = given;
     if (std::size_t colon = n.find(':'); colon != std::string_view::npos) {
         std::string_view t = n.substr(colon + 1);
@@ -132,14 +132,14 @@ std::vector<Sig> SigsOf(lua_State* L, const Method& m) {
     std::vector<Sig> out;
     if (m.raw) {
         Sig s;
-        for (const std::string& given : m.rawParams) {
+        for (const char* given : m.rawParams) {
             Param p;
             p.type = "any";
             ApplyName(p, given);
             s.params.push_back(std::move(p));
         }
         if (m.rawParams.empty()) s.params.push_back({"...", "any", true, true});
-        s.results = m.rawResults;
+        s.results.assign(m.rawResults.begin(), m.rawResults.end());
         out.push_back(std::move(s));
         return out;
     }

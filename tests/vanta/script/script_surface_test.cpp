@@ -155,6 +155,19 @@ TEST_F(Surface, FormsWithLeftOutArgumentsAnswerAsBefore) {
             ADD_FAILURE() << c.code << ": " << e.what();
         }
     }
+    // The messages docs/scripting.md shows.
+    const Case errors[] = {
+        {"Vanta.Scheduler.Remove('x')", "no overload of 'Vanta.Scheduler.Remove' takes (string); expected (integer) | (function)"},
+        {"Vanta.Scheduler.Timeout('x')", "bad argument #1 to 'Vanta.Scheduler.Timeout' (function expected, got string)"},
+    };
+    for (const Case& c : errors) {
+        try {
+            G.DoString(c.code, "=case");
+            ADD_FAILURE() << c.code << " raised nothing";
+        } catch (const ScriptError& e) {
+            EXPECT_NE(std::string(e.what()).find(c.expect), std::string::npos) << c.code << ": " << e.what();
+        }
+    }
 }
 
 // Framework code reaches the device's Java side through the seam (java.h), never
