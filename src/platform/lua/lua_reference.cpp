@@ -147,11 +147,12 @@ std::vector<Sig> SigsOf(lua_State* L, const Method& m) {
     return out;
 }
 
-std::string ParamList(const Sig& s) {
+// Lua needs keyword-free names; the Markdown pages show them as given.
+std::string ParamList(const Sig& s, bool lua = true) {
     std::string out;
     for (const Param& p : s.params) {
         if (!out.empty()) out += ", ";
-        out += SafeName(p) + (p.optional && !p.rest ? "?" : "") + ": " + p.type;
+        out += (lua ? SafeName(p) : p.rest ? std::string("...") : p.name) + (p.optional && !p.rest ? "?" : "") + ": " + p.type;
     }
     return out;
 }
@@ -362,7 +363,7 @@ std::string PageLink(std::string_view name) { return "[" + std::string(name) + "
 std::string CallText(const ClassInfo& c, const Method& m, const Sig& s, const std::string& member) {
     std::string self = LastPart(c.name);
     if (!self.empty()) self[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(self[0])));
-    std::string text = (m.instance ? self + ":" : c.name + ".") + member + "(" + ParamList(s) + ")";
+    std::string text = (m.instance ? self + ":" : c.name + ".") + member + "(" + ParamList(s, false) + ")";
     if (!s.results.empty()) text += " → " + ResultList(s);
     return "`" + text + "`";
 }
@@ -381,7 +382,7 @@ std::string ClassPage(lua_State* L, const ClassInfo& c) {
 
     if (c.ctor) {
         out += "## Constructors\n\n";
-        for (const Sig& s : SigsOf(L, *c.ctor)) out += "- `" + c.name + "(" + ParamList(s) + ")`\n";
+        for (const Sig& s : SigsOf(L, *c.ctor)) out += "- `" + c.name + "(" + ParamList(s, false) + ")`\n";
         out += "\n`" + c.name + ".New(...)` takes the same forms.\n\n";
     }
     auto methods = [&](bool instance, const char* title) {
@@ -432,7 +433,7 @@ std::string ClassPage(lua_State* L, const ClassInfo& c) {
         }
         for (const auto& o : m->overloads) {
             Sig s = SigOf(L, *o, false);
-            ops += "- `" + meta + "(" + ParamList(s) + ")" + (s.results.empty() ? "" : " → " + ResultList(s)) + "`\n";
+            ops += "- `" + meta + "(" + ParamList(s, false) + ")" + (s.results.empty() ? "" : " → " + ResultList(s)) + "`\n";
         }
     }
     if (!ops.empty()) out += "## Metamethods\n\n" + ops + "\n";
