@@ -248,16 +248,22 @@ const char* OperatorOf(std::string_view meta, bool& unary) {
     return nullptr;
 }
 
-bool IsEventAccessor(const ClassInfo& c, const std::string& member) {
+// The event an add_/remove_ method belongs to, else null.
+const Property* EventOf(const ClassInfo& c, const std::string& member) {
     std::string_view m = member;
     std::string_view event;
-    if (m.rfind("add_", 0) == 0) event = m.substr(4);
-    else if (m.rfind("remove_", 0) == 0) event = m.substr(7);
-    else return false;
+    if (m.rfind("add_", 0) == 0)
+        event = m.substr(4);
+    else if (m.rfind("remove_", 0) == 0)
+        event = m.substr(7);
+    else
+        return nullptr;
     for (const auto& p : c.properties)
-        if (p->event && MemberName(c, p->name) == event) return true;
-    return false;
+        if (p->event && MemberName(c, p->name) == event) return p.get();
+    return nullptr;
 }
+
+bool IsEventAccessor(const ClassInfo& c, const std::string& member) { return EventOf(c, member) != nullptr; }
 
 struct Entry {
     const ClassInfo* cls = nullptr;
@@ -278,6 +284,10 @@ std::vector<Entry> SortedEntries(lua_State* L) {
 
 void AnnotateFunction(lua_State* L, std::string& out, const ClassInfo& c, const Method& m, const std::string& fnName) {
     std::vector<Sig> sigs = SigsOf(L, m);
+    // An event's add_/remove_ take handlers with the event's argument names.
+    if (const Property* e = EventOf(c, fnName))
+        for (Sig& s : sigs)
+            if (!s.params.empty()) s.params.front().type = PropertyType(L, *e);
     const std::size_t main = MainOverload(sigs);
     const Sig& s = sigs[main];
     for (const Param& p : s.params)

@@ -341,7 +341,7 @@ TEST_F(BinderRecords, AnnotationsCarryEveryKindOfMember) {
         "---@field [integer] integer read-only\n",
         "---@operator add(integer): integer\n",
         // the generated add_/remove_ methods
-        "---@param handler fun(arg1: integer, arg2: string)\nfunction Vanta.Widget:add_onResize(handler) end\n",
+        "---@param handler fun(width: integer, label: string)\nfunction Vanta.Widget:add_onResize(handler) end\n",
         "---@param handler fun()\nfunction Vanta.Widget.remove_onReady(handler) end\n",
         // enumerations with their values, in order
         "---@enum Vanta.Color\nVanta.Color = {\n    Red = 1,\n    Green = 2,\n}\n",

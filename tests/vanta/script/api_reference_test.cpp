@@ -135,7 +135,7 @@ TEST_F(GeneratedReference, TheAnnotationFileNamesWhatScriptsSee) {
         {"Vanta.Locale.GetText", {"param key string", "param ... any", "return string"}},
         {"Vanta.Assets.LoadAsset", {"param path string", "param type table|string|nil"}},
         {"Transform:SetParent", {"param parent Transform?", "param worldPositionStays boolean", "overload fun(parent: Transform?)"}},
-        {"VantaHelper.add_onScreenSizeChanged", {"param handler fun(arg1: integer, arg2: integer)"}},
+        {"VantaHelper.add_onScreenSizeChanged", {"param handler fun(width: integer, height: integer)"}},
         {"Behaviour:StartRoutine", {"param routine function|thread", "return RoutineHandle"}},
         // enumerations
         {"Vanta.Assets.ResourceLocation", {"enum Vanta.Assets.ResourceLocation"}},
