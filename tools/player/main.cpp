@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "api.h"
 #include "player.h"
 #include "run_control.h"
 
@@ -42,6 +43,7 @@ struct Command {
 constexpr Command kCommands[] = {
     {"run", &RunCommand},
     {"new", &vanta::player::New},
+    {"api", &vanta::player::RunApi},
     {"help", &HelpCommand},
     {"--help", &HelpCommand},
     {"-h", &HelpCommand},

@@ -1,5 +1,7 @@
 #include "platform/lua/lua_class.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cstring>
 #include <new>
 #include <string>
@@ -552,8 +554,10 @@ ClassInfo* RegisterClass(lua_State* L, std::string_view name, std::type_index ty
     ci->metatablePtr = lua_topointer(L, -1);
     ci->metatableRef = luaL_ref(L, LUA_REGISTRYINDEX);
 
-    // The class table's own metatable.
-    lua_createtable(L, 0, 5);
+    // The class table's own metatable; kClassKey finds the class of a table.
+    lua_createtable(L, 0, 6);
+    lua_pushlightuserdata(L, ci);
+    lua_rawsetp(L, -2, &kClassKey);
     lua_pushlightuserdata(L, ci);
     lua_pushcclosure(L, ClassIndex, 1);
     lua_setfield(L, -2, "__index");
@@ -573,6 +577,7 @@ ClassInfo* RegisterClass(lua_State* L, std::string_view name, std::type_index ty
 
     sd->byType.emplace(type, ci);
     sd->byName.emplace(ci->name, ci);
+    sd->registered.push_back(ci->name);
     sd->dynamicTypes.clear();
     sd->classes.push_back(std::move(owned));
     Touch(L);
@@ -592,7 +597,7 @@ void SetClassBase(lua_State* L, ClassInfo* cls, ClassInfo* base, void* (*toBase)
 Method* AddMethod(lua_State* L, ClassInfo* cls, std::string_view name, bool instance) {
     std::string qualified = cls->name + "." + std::string(name);
     for (const auto& m : cls->methods)
-        if (m->name == qualified && m->instance == instance) return m.get();
+        if (m->name == qualified && m->instance == instance && !m->raw && !m->meta) return m.get();
     auto owned = std::make_unique<Method>();
     Method* m = owned.get();
     m->name = std::move(qualified);
@@ -617,7 +622,13 @@ Method* AddMethod(lua_State* L, ClassInfo* cls, std::string_view name, bool inst
     return m;
 }
 
-void AddRawMethod(lua_State* L, ClassInfo* cls, std::string_view name, lua_CFunction f, bool instance) {
+Method* AddRawMethod(lua_State* L, ClassInfo* cls, std::string_view name, lua_CFunction f, bool instance) {
+    auto owned = std::make_unique<Method>();
+    Method* m = owned.get();
+    m->name = cls->name + "." + std::string(name);
+    m->instance = instance;
+    m->raw = f;
+    cls->methods.push_back(std::move(owned));
     TopGuard guard{L, lua_gettop(L)};
     lua_rawgeti(L, LUA_REGISTRYINDEX, cls->classTableRef);
     lua_pushlstring(L, name.data(), name.size());
@@ -630,6 +641,7 @@ void AddRawMethod(lua_State* L, ClassInfo* cls, std::string_view name, lua_CFunc
         lua_rawset(L, -3);
     }
     Touch(L);
+    return m;
 }
 
 Property* AddProperty(lua_State* L, ClassInfo* cls, std::string_view name, bool isStatic) {
@@ -680,10 +692,11 @@ Method* AddMeta(lua_State* L, ClassInfo* cls, std::string_view metamethod) {
         throw ArgumentException("'" + std::string(metamethod) + "' belongs to the binder", "metamethod");
     std::string qualified = cls->name + "." + std::string(metamethod);
     for (const auto& m : cls->methods)
-        if (m->name == qualified) return m.get();
+        if (m->name == qualified && m->meta && !m->raw) return m.get();
     auto owned = std::make_unique<Method>();
     Method* m = owned.get();
     m->name = std::move(qualified);
+    m->meta = true;
     cls->methods.push_back(std::move(owned));
     const bool unary = metamethod == "__len" || metamethod == "__unm" || metamethod == "__bnot" || metamethod == "__tostring";
     TopGuard guard{L, lua_gettop(L)};
@@ -695,17 +708,30 @@ Method* AddMeta(lua_State* L, ClassInfo* cls, std::string_view metamethod) {
     return m;
 }
 
-void AddRawMeta(lua_State* L, ClassInfo* cls, std::string_view metamethod, lua_CFunction f) {
+Method* AddRawMeta(lua_State* L, ClassInfo* cls, std::string_view metamethod, lua_CFunction f) {
     if (metamethod == "__index" || metamethod == "__newindex" || metamethod == "__gc" || metamethod == "__metatable")
         throw ArgumentException("'" + std::string(metamethod) + "' belongs to the binder", "metamethod");
+    auto owned = std::make_unique<Method>();
+    Method* m = owned.get();
+    m->name = cls->name + "." + std::string(metamethod);
+    m->meta = true;
+    m->raw = f;
+    cls->methods.push_back(std::move(owned));
     TopGuard guard{L, lua_gettop(L)};
     lua_rawgeti(L, LUA_REGISTRYINDEX, cls->metatableRef);
     lua_pushlstring(L, metamethod.data(), metamethod.size());
     lua_pushcfunction(L, f);
     lua_rawset(L, -3);
+    return m;
 }
 
-void RegisterEnum(lua_State* L, std::string_view name) {
+EnumInfo* RegisterEnum(lua_State* L, std::string_view name, std::type_index type) {
+    StateData* sd = GetStateData(L);
+    for (const auto& e : sd->enums)
+        if (e->name == name) {
+            if (e->type != type) throw InvalidOperationException("'" + std::string(name) + "' is registered for another C++ type");
+            return e.get();
+        }
     TopGuard guard{L, lua_gettop(L)};
     PushPathTable(L, name);
     lua_createtable(L, 0, 2);
@@ -715,14 +741,87 @@ void RegisterEnum(lua_State* L, std::string_view name) {
     lua_pushlstring(L, name.data(), name.size());
     lua_setfield(L, -2, "__name");
     lua_setmetatable(L, -2);
+    auto owned = std::make_unique<EnumInfo>();
+    EnumInfo* e = owned.get();
+    e->name = std::string(name);
+    e->type = type;
+    sd->enums.push_back(std::move(owned));
+    sd->enumsByType.emplace(type, e);  // the first name of a type names it in references
+    sd->registered.push_back(e->name);
+    return e;
 }
 
-void SetEnumValue(lua_State* L, std::string_view enumName, std::string_view name, lua_Integer value) {
+void SetEnumValue(lua_State* L, EnumInfo* e, std::string_view name, lua_Integer value) {
     TopGuard guard{L, lua_gettop(L)};
-    PushPathTable(L, enumName);
+    PushPathTable(L, e->name);
+    lua_pushlstring(L, name.data(), name.size());
+    const bool known = lua_rawget(L, -2) != LUA_TNIL;
+    lua_pop(L, 1);
     lua_pushlstring(L, name.data(), name.size());
     lua_pushinteger(L, value);
     lua_rawset(L, -3);
+    if (!known) {
+        e->values.emplace_back(std::string(name), value);
+        return;
+    }
+    for (auto& [n, v] : e->values)
+        if (n == name) v = value;
+}
+
+namespace {
+
+// "name" or "name: type"; "..." for the remaining arguments.
+void CheckArgName(std::string_view full, const ClassInfo* cls) {
+    std::string_view n = full;
+    if (std::size_t colon = n.find(':'); colon != std::string_view::npos) n = n.substr(0, colon);
+    while (!n.empty() && n.back() == ' ') n.remove_suffix(1);
+    auto letter = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_'; };
+    bool ok = n == "...";
+    if (!ok && !n.empty() && letter(n[0])) {
+        ok = true;
+        for (char c : n) ok = ok && (letter(c) || (c >= '0' && c <= '9'));
+    }
+    if (!ok) throw ArgumentException("'" + std::string(full) + "' is not a parameter name (in '" + cls->name + "')", "names");
+}
+
+}  // namespace
+
+void SetArgs(const ClassInfo* cls, const LastMembers& last, std::initializer_list<const char*> names) {
+    for (const char* n : names) CheckArgName(n, cls);
+    if (last.event) {
+        if (names.size() > last.event->eventArgs.size())
+            throw ArgumentException("'" + last.event->name + "' hands its handlers " + std::to_string(last.event->eventArgs.size()) +
+                                        " argument(s), not " + std::to_string(names.size()),
+                                    "names");
+        last.event->eventArgNames.assign(names.begin(), names.end());
+        return;
+    }
+    Method* m = last.method;
+    if (!m) throw InvalidOperationException("Args names the parameters of a method, constructor or event; '" + cls->name +
+                                            "' registered none just before");
+    if (m->raw) {
+        m->rawParams.assign(names.begin(), names.end());
+        return;
+    }
+    const std::size_t self = m->instance ? 1 : 0;
+    std::size_t most = 0;
+    for (std::size_t i = last.from; i < m->overloads.size(); ++i)
+        most = std::max(most, m->overloads[i]->params.size() - std::min(self, m->overloads[i]->params.size()));
+    if (names.size() > most)
+        throw ArgumentException("'" + m->name + "' takes " + std::to_string(most) + " parameter(s), " + std::to_string(names.size()) +
+                                    " names given",
+                                "names");
+    for (std::size_t i = last.from; i < m->overloads.size(); ++i) {
+        Overload& o = *m->overloads[i];
+        const std::size_t n = std::min(names.size(), o.params.size() - std::min(self, o.params.size()));
+        o.names.assign(names.begin(), names.begin() + static_cast<std::ptrdiff_t>(n));
+    }
+}
+
+void SetReturns(const ClassInfo* cls, const LastMembers& last, std::initializer_list<const char*> types) {
+    if (!last.method || !last.method->raw)
+        throw InvalidOperationException("Returns types a raw function; '" + cls->name + "' registered none just before");
+    last.method->rawResults.assign(types.begin(), types.end());
 }
 
 // Used by LuaState for dotted globals.
@@ -735,6 +834,28 @@ ClassInfo* FindClassByName(lua_State* L, std::string_view name) noexcept {
     StateData* sd = GetStateData(L);
     auto it = sd->byName.find(std::string(name));
     return it == sd->byName.end() ? nullptr : it->second;
+}
+
+ClassInfo* ClassOfTable(lua_State* L, int idx) noexcept {
+    if (lua_type(L, idx) != LUA_TTABLE) return nullptr;
+    idx = lua_absindex(L, idx);
+    if (!lua_getmetatable(L, idx)) return nullptr;
+    lua_rawgetp(L, -1, &kClassKey);
+    auto* ci = static_cast<ClassInfo*>(lua_touserdata(L, -1));
+    lua_pop(L, 2);
+    if (!ci) return nullptr;
+    // A script may hand the metatable to another table: only the class table itself counts.
+    lua_rawgeti(L, LUA_REGISTRYINDEX, ci->classTableRef);
+    const bool same = lua_rawequal(L, -1, idx) != 0;
+    lua_pop(L, 1);
+    return same ? ci : nullptr;
+}
+
+int RaiseError(lua_State* L, std::string_view message) noexcept {
+    luaL_where(L, 1);
+    lua_pushlstring(L, message.data(), message.size());
+    lua_concat(L, 2);
+    return kRaise;
 }
 
 }  // namespace vanta::lua

@@ -30,8 +30,18 @@
 //   - Enumerations are tables of named integers; reading an unknown name is an error.
 //   - Engine objects are one userdata per object (== holds); using a member of
 //     a destroyed one is an error naming the member. tostring gives "name (Class)".
+//
+// The binder also records what an API reference needs (lua_reference.h): the
+// parameter and result types of every overload, static or instance, read or
+// write, bases, events with their argument types, enumerations with their
+// values. Parameter names are optional and follow the member they name:
+//   .Method("Interval", &Interval).Args("action", "interval", "repeat", "delay")
+//   .StaticEvent("onScreenSizeChanged", ev).Args("width", "height")
+//   .RawStaticMethod("GetText", &GetText).Args("key: string", "...").Returns("string")
+// A name may carry its type after a colon; raw functions need that to be typed.
 #pragma once
 
+#include <initializer_list>
 #include <memory>
 #include <optional>
 #include <string>
@@ -41,6 +51,7 @@
 
 #include "platform/core/delegate.h"
 #include "platform/lua/lua_function.h"
+#include "platform/lua/lua_script_type.h"
 
 namespace vanta::lua {
 
@@ -54,11 +65,28 @@ Property* AddProperty(lua_State* L, ClassInfo* cls, std::string_view name, bool 
 Method* SetConstructor(lua_State* L, ClassInfo* cls);
 Property* SetIndexer(lua_State* L, ClassInfo* cls);
 Method* AddMeta(lua_State* L, ClassInfo* cls, std::string_view metamethod);
-void AddRawMethod(lua_State* L, ClassInfo* cls, std::string_view name, lua_CFunction f, bool instance);
-void AddRawMeta(lua_State* L, ClassInfo* cls, std::string_view metamethod, lua_CFunction f);
+Method* AddRawMethod(lua_State* L, ClassInfo* cls, std::string_view name, lua_CFunction f, bool instance);
+Method* AddRawMeta(lua_State* L, ClassInfo* cls, std::string_view metamethod, lua_CFunction f);
 // Enumerations: creates (or finds) the table at the path; SetEnumValue adds one name.
-void RegisterEnum(lua_State* L, std::string_view name);
-void SetEnumValue(lua_State* L, std::string_view enumName, std::string_view name, lua_Integer value);
+EnumInfo* RegisterEnum(lua_State* L, std::string_view name, std::type_index type);
+void SetEnumValue(lua_State* L, EnumInfo* e, std::string_view name, lua_Integer value);
+
+// The members the last registration call added, which .Args / .Returns describe.
+struct LastMembers {
+    Method* method = nullptr;
+    std::size_t from = 0;       // its first overload added by that call
+    Property* event = nullptr;  // an event: the names are its handler's arguments
+};
+void SetArgs(const ClassInfo* cls, const LastMembers& last, std::initializer_list<const char*> names);
+void SetReturns(const ClassInfo* cls, const LastMembers& last, std::initializer_list<const char*> types);
+
+// A described overload made from any callable.
+template <class F>
+std::unique_ptr<Overload> MakeDescribed(F f) {
+    std::unique_ptr<Overload> o = MakeOverload(std::move(f));
+    Describe<F>(*o);
+    return o;
+}
 
 template <class T>
 concept EqualityComparable = requires(const T& a, const T& b) {
@@ -120,17 +148,13 @@ public:
         static_assert(!detail::kIsEngineType<T>, "engine objects are made by the engine: use Factory");
         lua::Method* m = detail::SetConstructor(m_L, m_Info);
         if (m_Info->kind == ClassKind::Value)
-            m->overloads.push_back(detail::MakeOverload([](Args... a) { return T(std::forward<Args>(a)...); }));
-        else
-            m->overloads.push_back(detail::MakeOverload([](Args... a) { return std::make_shared<T>(std::forward<Args>(a)...); }));
-        return *this;
+            return Add(m, [](Args... a) { return T(std::forward<Args>(a)...); });
+        return Add(m, [](Args... a) { return std::make_shared<T>(std::forward<Args>(a)...); });
     }
     // Constructor overloads from callables returning T, std::shared_ptr<T> or an engine object.
     template <class... F>
     Class& Factory(F... fs) {
-        lua::Method* m = detail::SetConstructor(m_L, m_Info);
-        (m->overloads.push_back(detail::MakeOverload(std::move(fs))), ...);
-        return *this;
+        return Add(detail::SetConstructor(m_L, m_Info), std::move(fs)...);
     }
 
     // Instance method: member function pointers, or callables taking T& (or
@@ -138,24 +162,36 @@ public:
     // Method again with the same name adds overloads.
     template <class... F>
     Class& Method(std::string_view name, F... fs) {
-        lua::Method* m = detail::AddMethod(m_L, m_Info, name, true);
-        (m->overloads.push_back(detail::MakeOverload(std::move(fs))), ...);
-        return *this;
+        return Add(detail::AddMethod(m_L, m_Info, name, true), std::move(fs)...);
     }
     template <class... F>
     Class& StaticMethod(std::string_view name, F... fs) {
-        lua::Method* m = detail::AddMethod(m_L, m_Info, name, false);
-        (m->overloads.push_back(detail::MakeOverload(std::move(fs))), ...);
-        return *this;
+        return Add(detail::AddMethod(m_L, m_Info, name, false), std::move(fs)...);
     }
     // Hand-written functions (the "success flag first" native functions and
     // other stack-level code). Instance ones get self as argument 1.
     Class& RawMethod(std::string_view name, lua_CFunction f) {
-        detail::AddRawMethod(m_L, m_Info, name, f, true);
+        m_Last = {detail::AddRawMethod(m_L, m_Info, name, f, true), 0, nullptr};
         return *this;
     }
     Class& RawStaticMethod(std::string_view name, lua_CFunction f) {
-        detail::AddRawMethod(m_L, m_Info, name, f, false);
+        m_Last = {detail::AddRawMethod(m_L, m_Info, name, f, false), 0, nullptr};
+        return *this;
+    }
+
+    // Parameter names of the overloads the last call added (self excluded),
+    // by position; of an event, its handler's arguments. "name: type" also
+    // gives the type, "..." stands for the remaining arguments. String
+    // literals: the binder keeps the pointers, registration copies nothing.
+    template <std::size_t... N>
+    Class& Args(const char (&... names)[N]) {
+        detail::SetArgs(m_Info, m_Last, {names...});
+        return *this;
+    }
+    // Result types of the raw function the last call added.
+    template <std::size_t... N>
+    Class& Returns(const char (&... types)[N]) {
+        detail::SetReturns(m_Info, m_Last, {types...});
         return *this;
     }
 
@@ -163,7 +199,7 @@ public:
     // callable taking const T&.
     template <class G>
     Class& Property(std::string_view name, G get) {
-        lua::Property* p = detail::AddProperty(m_L, m_Info, name, false);
+        lua::Property* p = NewProperty(name, false);
         AddGetter(p, std::move(get));
         return *this;
     }
@@ -171,7 +207,7 @@ public:
     // ReadOnly to expose a field without its setter).
     template <class G, class S>
     Class& Property(std::string_view name, G get, S set) {
-        lua::Property* p = detail::AddProperty(m_L, m_Info, name, false);
+        lua::Property* p = NewProperty(name, false);
         AddGetter(p, std::move(get));
         AddSetter(p, std::move(set));
         return *this;
@@ -186,7 +222,7 @@ public:
     }
     template <class S>
     Class& WriteOnly(std::string_view name, S set) {
-        lua::Property* p = detail::AddProperty(m_L, m_Info, name, false);
+        lua::Property* p = NewProperty(name, false);
         AddSetter(p, std::move(set));
         return *this;
     }
@@ -194,13 +230,13 @@ public:
     // Static property: a callable () -> V, or a pointer to a variable.
     template <class G>
     Class& StaticProperty(std::string_view name, G get) {
-        lua::Property* p = detail::AddProperty(m_L, m_Info, name, true);
+        lua::Property* p = NewProperty(name, true);
         AddStaticGetter(p, std::move(get));
         return *this;
     }
     template <class G, class S>
     Class& StaticProperty(std::string_view name, G get, S set) {
-        lua::Property* p = detail::AddProperty(m_L, m_Info, name, true);
+        lua::Property* p = NewProperty(name, true);
         AddStaticGetter(p, std::move(get));
         AddStaticSetter(p, std::move(set));
         return *this;
@@ -215,13 +251,15 @@ public:
     template <class... A>
     Class& Event(std::string_view name, vanta::Event<A...> T::*field) {
         using H = Delegate<void(A...)>;
-        lua::Property* p = detail::AddProperty(m_L, m_Info, name, false);
+        lua::Property* p = NewProperty(name, false);
         p->event = true;
+        p->eventArgs = detail::TypeTable<A...>::kTypes;
         // Assigning nil clears the event.
         AddSetter(p, [field](T& self, std::optional<H> h) { self.*field = h ? std::move(*h) : H(); });
         std::string n(name);
-        Method("add_" + n, [field](T& self, H h) { (self.*field).Add(std::move(h)); });
-        Method("remove_" + n, [field](T& self, const H& h) { (self.*field).Remove(h); });
+        Method("add_" + n, [field](T& self, H h) { (self.*field).Add(std::move(h)); }).Args("handler");
+        Method("remove_" + n, [field](T& self, const H& h) { (self.*field).Remove(h); }).Args("handler");
+        m_Last = {nullptr, 0, p};
         return *this;
     }
     // Static event: a vanta::Event<A...> that outlives the state.
@@ -229,12 +267,14 @@ public:
     Class& StaticEvent(std::string_view name, vanta::Event<A...>& ev) {
         using H = Delegate<void(A...)>;
         auto* e = &ev;
-        lua::Property* p = detail::AddProperty(m_L, m_Info, name, true);
+        lua::Property* p = NewProperty(name, true);
         p->event = true;
+        p->eventArgs = detail::TypeTable<A...>::kTypes;
         p->set = MakeMethodOf(p->name, false, [e](std::optional<H> h) { *e = h ? std::move(*h) : H(); });
         std::string n(name);
-        StaticMethod("add_" + n, [e](H h) { e->Add(std::move(h)); });
-        StaticMethod("remove_" + n, [e](const H& h) { e->Remove(h); });
+        StaticMethod("add_" + n, [e](H h) { e->Add(std::move(h)); }).Args("handler");
+        StaticMethod("remove_" + n, [e](const H& h) { e->Remove(h); }).Args("handler");
+        m_Last = {nullptr, 0, p};
         return *this;
     }
 
@@ -243,6 +283,7 @@ public:
     Class& Indexer(G get) {
         lua::Property* p = detail::SetIndexer(m_L, m_Info);
         p->get = MakeMethodOf(p->name, true, std::move(get));
+        m_Last = {};
         return *this;
     }
     template <class G, class S>
@@ -250,6 +291,7 @@ public:
         lua::Property* p = detail::SetIndexer(m_L, m_Info);
         p->get = MakeMethodOf(p->name, true, std::move(get));
         p->set = MakeMethodOf(p->name, true, std::move(set));
+        m_Last = {};
         return *this;
     }
 
@@ -257,12 +299,10 @@ public:
     // "__unm", "__call", "__tostring", ...). Unary ones get one argument.
     template <class... F>
     Class& Meta(std::string_view metamethod, F... fs) {
-        lua::Method* m = detail::AddMeta(m_L, m_Info, metamethod);
-        (m->overloads.push_back(detail::MakeOverload(std::move(fs))), ...);
-        return *this;
+        return Add(detail::AddMeta(m_L, m_Info, metamethod), std::move(fs)...);
     }
     Class& RawMeta(std::string_view metamethod, lua_CFunction f) {
-        detail::AddRawMeta(m_L, m_Info, metamethod, f);
+        m_Last = {detail::AddRawMeta(m_L, m_Info, metamethod, f), 0, nullptr};
         return *this;
     }
     template <class F>
@@ -271,12 +311,25 @@ public:
     }
 
 private:
+    template <class... F>
+    Class& Add(lua::Method* m, F... fs) {
+        m_Last = {m, m->overloads.size(), nullptr};
+        (m->overloads.push_back(detail::MakeDescribed(std::move(fs))), ...);
+        return *this;
+    }
+    lua::Property* NewProperty(std::string_view name, bool isStatic) {
+        lua::Property* p = detail::AddProperty(m_L, m_Info, name, isStatic);
+        p->isStatic = isStatic;
+        m_Last = {};
+        return p;
+    }
+
     template <class F>
     static std::unique_ptr<lua::Method> MakeMethodOf(const std::string& name, bool instance, F f) {
         auto m = std::make_unique<lua::Method>();
         m->name = name;
         m->instance = instance;
-        m->overloads.push_back(detail::MakeOverload(std::move(f)));
+        m->overloads.push_back(detail::MakeDescribed(std::move(f)));
         return m;
     }
 
@@ -318,6 +371,7 @@ private:
     lua_State* m_L;
     std::string m_Name;
     ClassInfo* m_Info;
+    detail::LastMembers m_Last;
 };
 
 // A class whose values cross as copies (vectors, colours, rects, small records).
@@ -334,15 +388,15 @@ class Enum {
 
 public:
     Enum(LuaState& state, std::string_view name) : Enum(state.L(), name) {}
-    Enum(lua_State* L, std::string_view name) : m_L(L), m_Name(name) { detail::RegisterEnum(L, name); }
+    Enum(lua_State* L, std::string_view name) : m_L(L), m_Info(detail::RegisterEnum(L, name, typeid(E))) {}
     Enum& Value(std::string_view name, E v) {
-        detail::SetEnumValue(m_L, m_Name, name, static_cast<lua_Integer>(static_cast<std::underlying_type_t<E>>(v)));
+        detail::SetEnumValue(m_L, m_Info, name, static_cast<lua_Integer>(static_cast<std::underlying_type_t<E>>(v)));
         return *this;
     }
 
 private:
     lua_State* m_L;
-    std::string m_Name;
+    EnumInfo* m_Info;
 };
 
 // True when T is registered in this state (patches check before touching a class).
@@ -351,5 +405,15 @@ bool IsRegistered(lua_State* L) noexcept {
     return FindClass<T>(L) != nullptr;
 }
 ClassInfo* FindClassByName(lua_State* L, std::string_view name) noexcept;
+// The bound class whose class table is the value at idx (the table scripts
+// see under the class's name), else null. Constant time.
+ClassInfo* ClassOfTable(lua_State* L, int idx) noexcept;
+
+// For raw functions: pushes "where: message" (where = the calling script
+// line) and returns kRaise. Call it from the C++ half, which owns the C++
+// objects, and raise from the plain lua_CFunction once that half returned:
+//   int Impl(lua_State* L) noexcept { try { ... } catch (const std::exception& e) { return RaiseError(L, e.what()); } }
+//   int Fn(lua_State* L) { int n = Impl(L); return n < 0 ? lua_error(L) : n; }
+int RaiseError(lua_State* L, std::string_view message) noexcept;
 
 }  // namespace vanta::lua

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <typeindex>
@@ -55,6 +56,21 @@ struct ValueBox : Box {
 // value copies. Enumerations are tables and have no ClassInfo.
 enum class ClassKind : std::uint8_t { Engine, Shared, Value };
 
+// --- what an API reference needs (recorded at registration; calls never read it) ---
+
+// The Lua Language Server type of a C++ type ("integer", "Vector3",
+// "fun(width: integer, height: integer)"), computed when asked: class and
+// enumeration names are known only once everything is registered.
+using ScriptTypeFn = std::string (*)(lua_State* L);
+
+// One script-visible parameter of an overload.
+struct ParamInfo {
+    ScriptTypeFn type = nullptr;
+    bool optional = false;  // may be left out
+    bool nilable = false;   // takes nil (object pointers)
+    bool rest = false;      // takes every remaining argument
+};
+
 // One callable C++ function behind a script name (one of possibly many
 // overloads). None of these throw or raise.
 struct Overload {
@@ -72,13 +88,27 @@ struct Overload {
     virtual int FirstMismatch(lua_State* L, int first, int nargs, std::string& expected) const = 0;
     int minArgs = 0;
     int maxArgs = 0;  // -1: any number
+
+    // For references, from the C++ signature: parameters (self first for
+    // instance methods) and results; parameter names (self excluded) from
+    // .Args (string literals), possibly fewer than the parameters. Empty when
+    // not described.
+    std::span<const ParamInfo> params;
+    std::span<const ScriptTypeFn> results;
+    std::vector<const char*> names;
 };
 
 // An overload set under one qualified script name ("ListInt.Insert").
 struct Method {
     std::string name;
     bool instance = false;  // the first argument is self
+    bool meta = false;      // a metamethod ("Vector2.__add")
     std::vector<std::unique_ptr<Overload>> overloads;
+    // A hand-written function (RawMethod) has no overloads; .Args and .Returns
+    // say what it takes and gives ("key: string", "...").
+    lua_CFunction raw = nullptr;
+    std::vector<const char*> rawParams;
+    std::vector<const char*> rawResults;
 
     // Picks the overload for the nargs arguments starting at first and calls it.
     // Returns the result count or kRaise (message pushed). `atTop`: the
@@ -91,6 +121,17 @@ struct Property {
     std::unique_ptr<Method> get;  // (self) or ()
     std::unique_ptr<Method> set;  // (self, value) or (value)
     bool event = false;           // write-only multicast field
+    bool isStatic = false;        // a member of the class table
+    // Events: the handler's argument types, and their names from .Args.
+    std::span<const ScriptTypeFn> eventArgs;
+    std::vector<const char*> eventArgNames;
+};
+
+// A registered enumeration: its values in registration order.
+struct EnumInfo {
+    std::string name;
+    std::type_index type = typeid(void);
+    std::vector<std::pair<std::string, lua_Integer>> values;
 };
 
 struct ClassInfo {
@@ -119,8 +160,8 @@ struct ClassInfo {
 
     Method* ctor = nullptr;
     Property* indexer = nullptr;
-    std::vector<std::unique_ptr<Method>> methods;
-    std::vector<std::unique_ptr<Property>> properties;
+    std::vector<std::unique_ptr<Method>> methods;  // typed, raw and meta, in registration order
+    std::vector<std::unique_ptr<Property>> properties;  // the indexer too
 
     bool IsA(const ClassInfo* other) const noexcept {
         for (const ClassInfo* c = this; c; c = c->base)
@@ -143,6 +184,11 @@ struct StateData {
     // Dynamic types of engine and shared objects already seen -> class to use.
     std::unordered_map<std::type_index, ClassInfo*> dynamicTypes;
     std::unordered_map<std::string, ClassInfo*> byName;
+    std::vector<std::unique_ptr<EnumInfo>> enums;
+    std::unordered_map<std::type_index, EnumInfo*> enumsByType;
+    // Script names of classes and enumerations, in the order they were first
+    // registered (the server reads which names each binder added).
+    std::vector<std::string> registered;
     int engineCacheRef = LUA_NOREF;  // weak: instance id -> userdata
     int sharedCacheRef = LUA_NOREF;  // weak: object address -> userdata
     int tracebackRef = LUA_NOREF;

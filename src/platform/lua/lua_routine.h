@@ -59,6 +59,7 @@ struct Stack<engine::Routine> {
         return MakeScriptRoutine(ScriptCoroutine::FromStack(L, idx));
     }
     static std::string Name(lua_State*) { return "function or coroutine"; }
+    static constexpr const char* kScriptType = "function|thread";
 };
 
 // A routine parameter is a callback parameter: nil is a bad argument.

@@ -4,6 +4,7 @@
 
 #include "platform/engine/objects/engine.h"
 #include "platform/lua/lua_binding.h"
+#include "platform/lua/lua_class_info.h"
 
 namespace vanta::lua {
 
@@ -44,9 +45,14 @@ void LuaServer::Init(std::vector<BinderList> lists, ActionOf<int> onProgress, Ac
     }
     std::stable_sort(lists.begin(), lists.end(), [](const BinderList& a, const BinderList& b) { return a.order < b.order; });
     m_Binders.clear();
+    m_BinderLists.clear();
+    m_Records.clear();
     for (BinderList& l : lists)
         for (Binder& b : l.binders)
-            if (b) m_Binders.push_back(std::move(b));
+            if (b) {
+                m_Binders.push_back(std::move(b));
+                m_BinderLists.emplace_back(l.name, l.order);
+            }
     m_Next = 0;
     m_LastProgress = -1;
     m_OnProgress = std::move(onProgress);
@@ -64,7 +70,12 @@ bool LuaServer::Step() {
     try {
         do {
             if (m_Next < total) {
+                const std::vector<std::string>& registered = GetStateData(L())->registered;
+                const std::size_t before = registered.size();
                 m_Binders[m_Next](*m_State);
+                BinderRecord r{m_BinderLists[m_Next].first, m_BinderLists[m_Next].second, {}};
+                r.names.assign(registered.begin() + static_cast<std::ptrdiff_t>(before), registered.end());
+                m_Records.push_back(std::move(r));
                 ++m_Next;
             }
             const int percent = total ? static_cast<int>(m_Next * 100 / total) : 100;
@@ -93,6 +104,23 @@ bool LuaServer::Step() {
         m_OnError(e);
     }
     return false;
+}
+
+void LuaServer::RegisterAll(std::vector<BinderList> lists) {
+    Init(std::move(lists), nullptr, nullptr, false, false);
+    while (Step()) {
+    }
+}
+
+std::vector<std::string> BinderRecord::OwnNames() const {
+    std::vector<std::string> own;
+    for (const std::string& n : names) {
+        bool nested = false;
+        for (const std::string& outer : names)
+            nested = nested || (n.size() > outer.size() && n.compare(0, outer.size(), outer) == 0 && n[outer.size()] == '.');
+        if (!nested) own.push_back(n);
+    }
+    return own;
 }
 
 void LuaServer::Start(const std::string& main) { m_State->DoFile(main); }

@@ -11,6 +11,9 @@
 // Binder lists run in ascending order; within a list, binders run in their
 // order. A binder that throws stops the registration: the error is reported
 // through onError (or rethrown from Step when there is none) and onDone never runs.
+//
+// The server records what each binder registered (records()): a binder's
+// script names come from the registration itself, never from a second list.
 #pragma once
 
 #include <chrono>
@@ -32,6 +35,18 @@ struct BinderList {
     int order = 0;
     std::string name;
     std::vector<Binder> binders;
+};
+
+// What one binder registered: script names of classes and enumerations, in
+// the order it registered them (a binder that only adds members to classes
+// registered before has none).
+struct BinderRecord {
+    std::string list;  // the binder list's name
+    int order = 0;     // and order
+    std::vector<std::string> names;
+    // The binder's own classes: its names that are not nested in another of
+    // its names ("Vanta.External.VantaSDK", not "Vanta.External.VantaSDK.Server").
+    std::vector<std::string> OwnNames() const;
 };
 
 // An extension library opened into the state with require semantics
@@ -74,6 +89,12 @@ public:
     // A failing binder or completion; without a handler Step rethrows.
     void set_onError(ActionOf<const std::exception&> handler) { m_OnError = std::move(handler); }
 
+    // Registers every binder of the lists now, without extension libraries or
+    // frames (tools and tests): Init and Step until done. Throws what a binder throws.
+    void RegisterAll(std::vector<BinderList> lists);
+    // One record per binder run so far, in run order.
+    const std::vector<BinderRecord>& records() const noexcept { return m_Records; }
+
     // Runs the script file `main` through the file loader.
     void Start(const std::string& main);
 
@@ -84,6 +105,8 @@ private:
     std::unique_ptr<LuaState> m_State;
     std::vector<ExtensionLibrary> m_Extensions;
     std::vector<Binder> m_Binders;
+    std::vector<std::pair<std::string, int>> m_BinderLists;  // list name and order of each binder
+    std::vector<BinderRecord> m_Records;
     std::size_t m_Next = 0;
     int m_LastProgress = -1;
     bool m_Initializing = false;

@@ -47,6 +47,18 @@ inline constexpr std::string_view kStringClass = "java.lang.String";
 inline constexpr std::string_view kObjectClass = "java.lang.Object";
 inline constexpr std::string_view kHashMapClass = "java.util.HashMap";
 
+// The publisher's classes on the device, and the names the framework uses with them.
+inline constexpr std::string_view kSdkClass = "com.pelnix.vanta.VantaSDK";
+inline constexpr std::string_view kToolsClass = "com.pelnix.vanta.VantaTools";
+inline constexpr std::string_view kPlayerClass = "com.pelnix.vanta.VantaPlayer";
+inline constexpr std::string_view kActivityClass = "com.pelnix.vanta.VantaActivity";
+inline constexpr std::string_view kContextClass = "com.pelnix.vanta.VantaApplication";
+inline constexpr std::string_view kMessagingServiceClass = "com.pelnix.platform.android.google.MessagingService";
+inline constexpr std::string_view kChatClass = "com.pelnix.murmel.Murmel";
+inline constexpr std::string_view kCurrentActivityField = "currentActivity";  // static field of kPlayerClass
+// The method of the receiver object that the device's messages arrive at.
+inline constexpr std::string_view kMessageMethod = "OnMessageReceived";
+
 // One argument, result or field value. Booleans, numbers and strings travel as
 // their boxed Java types; objects by reference.
 class JavaValue {

@@ -23,20 +23,12 @@
 #include <string_view>
 #include <vector>
 
-namespace vanta::native_sdk {
+#include "platform/native_sdk/java.h"  // the device's class names (kSdkClass, ...)
 
-inline constexpr std::string_view kSdkClass = "com.pelnix.vanta.VantaSDK";
-inline constexpr std::string_view kToolsClass = "com.pelnix.vanta.VantaTools";
-inline constexpr std::string_view kPlayerClass = "com.pelnix.vanta.VantaPlayer";
-inline constexpr std::string_view kActivityClass = "com.pelnix.vanta.VantaActivity";
-inline constexpr std::string_view kContextClass = "com.pelnix.vanta.VantaApplication";
-inline constexpr std::string_view kMessagingServiceClass = "com.pelnix.platform.android.google.MessagingService";
-inline constexpr std::string_view kChatClass = "com.pelnix.murmel.Murmel";
-inline constexpr std::string_view kCurrentActivityField = "currentActivity";
+namespace vanta::native_sdk {
 
 inline constexpr std::string_view kConfigFileName = "native_sdk.json";
 inline constexpr std::string_view kDefaultReceiverName = "VantaSDKReceiver";
-inline constexpr std::string_view kMessageMethod = "OnMessageReceived";
 
 struct CrashReport {
     std::string reason;

@@ -12,7 +12,6 @@
 #include "platform/native/asset_manager.h"
 #include "platform/native/native_library.h"
 #include "platform/native_sdk/java.h"
-#include "platform/native_sdk/native_sdk.h"
 #include "vanta/app/vanta_helper.h"
 #include "vanta/assets/assets.h"
 #include "platform/core/test_resets.h"

@@ -44,7 +44,7 @@ std::string Text3(const char* name, float a, float b, float c) {
 void BindVector2(LuaState& s) {
     lua::ValueClass<Vector2>(s, "Vector2")
         .Ctor<>()
-        .Ctor<float, float>()
+        .Ctor<float, float>().Args("x", "y")
         .Field("x", &Vector2::x)
         .Field("y", &Vector2::y)
         .Property("magnitude", &Vector2::magnitude)
@@ -52,8 +52,8 @@ void BindVector2(LuaState& s) {
         .Property("normalized", &Vector2::normalized)
         .StaticProperty("zero", [] { return Vector2::zero(); })
         .StaticProperty("one", [] { return Vector2(1, 1); })
-        .StaticMethod("Dot", &Vector2::Dot)
-        .StaticMethod("Distance", &Vector2::Distance)
+        .StaticMethod("Dot", &Vector2::Dot).Args("a", "b")
+        .StaticMethod("Distance", &Vector2::Distance).Args("a", "b")
         .Meta("__add", [](const Vector2& a, const Vector2& b) { return a + b; })
         .Meta("__sub", [](const Vector2& a, const Vector2& b) { return a - b; })
         .Meta("__unm", [](const Vector2& a) { return -a; })
@@ -70,8 +70,7 @@ void BindVector2(LuaState& s) {
 void BindVector3(LuaState& s) {
     lua::ValueClass<Vector3>(s, "Vector3")
         .Ctor<>()
-        .Ctor<float, float>()
-        .Ctor<float, float, float>()
+        .Factory([](float x, float y, std::optional<float> z) { return Vector3(x, y, z.value_or(0.0f)); }).Args("x", "y", "z")
         .Field("x", &Vector3::x)
         .Field("y", &Vector3::y)
         .Field("z", &Vector3::z)
@@ -83,8 +82,8 @@ void BindVector3(LuaState& s) {
         .StaticProperty("up", [] { return Vector3::up(); })
         .StaticProperty("right", [] { return Vector3::right(); })
         .StaticProperty("forward", [] { return Vector3::forward(); })
-        .StaticMethod("Dot", &Vector3::Dot)
-        .StaticMethod("Distance", &Vector3::Distance)
+        .StaticMethod("Dot", &Vector3::Dot).Args("a", "b")
+        .StaticMethod("Distance", &Vector3::Distance).Args("a", "b")
         .Meta("__add", [](const Vector3& a, const Vector3& b) { return a + b; })
         .Meta("__sub", [](const Vector3& a, const Vector3& b) { return a - b; })
         .Meta("__unm", [](const Vector3& a) { return -a; })
@@ -97,17 +96,17 @@ void BindVector3(LuaState& s) {
 void BindQuaternion(LuaState& s) {
     lua::ValueClass<Quaternion>(s, "Quaternion")
         .Ctor<>()
-        .Ctor<float, float, float, float>()
+        .Ctor<float, float, float, float>().Args("x", "y", "z", "w")
         .Field("x", &Quaternion::x)
         .Field("y", &Quaternion::y)
         .Field("z", &Quaternion::z)
         .Field("w", &Quaternion::w)
         .Property("eulerAngles", [](const Quaternion& q) { return q.eulerAngles(); })
         .StaticProperty("identity", [] { return Quaternion::identity(); })
-        .StaticMethod("Euler", [](float x, float y, float z) { return Quaternion::Euler(x, y, z); },
-                      [](Vector3 e) { return Quaternion::Euler(e); })
-        .StaticMethod("AngleAxis", &Quaternion::AngleAxis)
-        .StaticMethod("Inverse", &Quaternion::Inverse)
+        .StaticMethod("Euler", [](float x, float y, float z) { return Quaternion::Euler(x, y, z); }).Args("x", "y", "z")
+        .StaticMethod("Euler", [](Vector3 e) { return Quaternion::Euler(e); }).Args("euler")
+        .StaticMethod("AngleAxis", &Quaternion::AngleAxis).Args("angle", "axis")
+        .StaticMethod("Inverse", &Quaternion::Inverse).Args("rotation")
         .Meta("__mul", [](const Quaternion& a, const Quaternion& b) { return a * b; },
               [](const Quaternion& a, const Vector3& v) { return a * v; });
 }
@@ -115,8 +114,8 @@ void BindQuaternion(LuaState& s) {
 void BindColor(LuaState& s) {
     lua::ValueClass<Color>(s, "Color")
         .Ctor<>()
-        .Ctor<float, float, float>()
-        .Ctor<float, float, float, float>()
+        .Factory([](float r, float g, float b, std::optional<float> a) { return Color(r, g, b, a.value_or(1.0f)); })
+        .Args("r", "g", "b", "a")
         .Field("r", &Color::r)
         .Field("g", &Color::g)
         .Field("b", &Color::b)
@@ -136,31 +135,32 @@ void BindObject(LuaState& s) {
     lua::Class<Object>(s, "Object")
         .Property("name", [](const Object& o) { return o.name(); }, [](Object& o, std::string n) { o.set_name(std::move(n)); })
         .Method("GetInstanceID", &Object::GetInstanceID)
-        .StaticMethod("Destroy", [](Object* o) { Engine::Destroy(o); })
-        .StaticMethod("DestroyImmediate", [](Object* o) { Engine::DestroyImmediate(o); })
-        .StaticMethod("DontDestroyOnLoad", [](Object* o) { Engine::DontDestroyOnLoad(o); })
+        .StaticMethod("Destroy", [](Object* o) { Engine::Destroy(o); }).Args("obj")
+        .StaticMethod("DestroyImmediate", [](Object* o) { Engine::DestroyImmediate(o); }).Args("obj")
+        .StaticMethod("DontDestroyOnLoad", [](Object* o) { Engine::DontDestroyOnLoad(o); }).Args("target")
         .StaticMethod("Instantiate", [](SceneObject* original) {
             if (!original) throw ArgumentNullException("original", "The object you want to instantiate is null.");
             return Engine::Instantiate(original);
         }, [](SceneObject* original, Transform* parent) {
             if (!original) throw ArgumentNullException("original", "The object you want to instantiate is null.");
             return Engine::Instantiate(original, parent);
-        });
+        }).Args("original", "parent");
 }
 
 void BindSceneObject(LuaState& s) {
     lua::Class<SceneObject>(s, "SceneObject")
         .Base<Object>()
-        .Factory([] { return SceneObject::Create(); }, [](std::string name) { return SceneObject::Create(std::move(name)); })
+        .Factory([](std::optional<std::string> name) { return name ? SceneObject::Create(std::move(*name)) : SceneObject::Create(); })
+        .Args("name")
         .Property("transform", &SceneObject::transform)
         .Property("activeSelf", &SceneObject::activeSelf)
         .Property("activeInHierarchy", &SceneObject::activeInHierarchy)
         .Property("layer", &SceneObject::layer, &SceneObject::set_layer)
         .Property("tag", [](const SceneObject& o) { return o.tag(); }, [](SceneObject& o, std::string t) { o.set_tag(std::move(t)); })
         .Property("componentCount", &SceneObject::componentCount)
-        .Method("SetActive", &SceneObject::SetActive)
-        .Method("CompareTag", &SceneObject::CompareTag)
-        .Method("GetComponentAt", &SceneObject::GetComponentAt);
+        .Method("SetActive", &SceneObject::SetActive).Args("value")
+        .Method("CompareTag", &SceneObject::CompareTag).Args("tag")
+        .Method("GetComponentAt", &SceneObject::GetComponentAt).Args("index");
 }
 
 void BindComponent(LuaState& s) {
@@ -169,7 +169,7 @@ void BindComponent(LuaState& s) {
         .Property("sceneObject", &Component::sceneObject)
         .Property("transform", &Component::transform)
         .Property("tag", [](const Component& c) { return c.tag(); })
-        .Method("CompareTag", &Component::CompareTag);
+        .Method("CompareTag", &Component::CompareTag).Args("tag");
 }
 
 void BindTransform(LuaState& s) {
@@ -186,14 +186,16 @@ void BindTransform(LuaState& s) {
         .Property("parent", &Transform::parent, [](Transform& t, Transform* p) { t.set_parent(p); })
         .Property("root", &Transform::root)
         .Property("childCount", &Transform::childCount)
-        .Method("GetChild", &Transform::GetChild)
+        .Method("GetChild", &Transform::GetChild).Args("index")
         .Method("GetSiblingIndex", &Transform::GetSiblingIndex)
+        // SetParent(p, nil) keeps nil's false: two forms, not an optional flag.
         .Method("SetParent", [](Transform& t, Transform* p) { t.SetParent(p); },
                 [](Transform& t, Transform* p, bool stays) { t.SetParent(p, stays); })
-        .Method("Translate", [](Transform& t, Vector3 d) { t.Translate(d); })
-        .Method("Rotate", [](Transform& t, Vector3 e) { t.Rotate(e); })
-        .Method("TransformPoint", &Transform::TransformPoint)
-        .Method("InverseTransformPoint", &Transform::InverseTransformPoint);
+        .Args("parent", "worldPositionStays")
+        .Method("Translate", [](Transform& t, Vector3 d) { t.Translate(d); }).Args("translation")
+        .Method("Rotate", [](Transform& t, Vector3 e) { t.Rotate(e); }).Args("eulers")
+        .Method("TransformPoint", &Transform::TransformPoint).Args("position")
+        .Method("InverseTransformPoint", &Transform::InverseTransformPoint).Args("position");
 }
 
 void BindBehaviour(LuaState& s) {
@@ -201,8 +203,8 @@ void BindBehaviour(LuaState& s) {
         .Base<Component>()
         .Property("enabled", &Behaviour::enabled, &Behaviour::set_enabled)
         .Property("isActiveAndEnabled", &Behaviour::isActiveAndEnabled)
-        .Method("StartRoutine", &Behaviour::StartRoutine)
-        .Method("StopRoutine", &Behaviour::StopRoutine)
+        .Method("StartRoutine", &Behaviour::StartRoutine).Args("routine")
+        .Method("StopRoutine", &Behaviour::StopRoutine).Args("routine")
         .Method("StopAllRoutines", &Behaviour::StopAllRoutines);
 }
 
@@ -242,8 +244,9 @@ void BindScreen(LuaState& s) {
         .StaticProperty("dpi", &Screen::dpi)
         .StaticProperty("fullScreen", &Screen::fullScreen, &Screen::set_fullScreen)
         .StaticProperty("currentResolution", &Screen::currentResolution)
-        .StaticMethod("SetResolution", [](int w, int h, bool full) { Screen::SetResolution(w, h, full); },
-                      [](int w, int h, bool full, int rate) { Screen::SetResolution(w, h, full, rate); });
+        .StaticMethod("SetResolution", [](int w, int h, bool full, std::optional<int> rate) {
+            Screen::SetResolution(w, h, full, rate.value_or(0));
+        }).Args("width", "height", "fullScreen", "preferredRefreshRate");
 }
 
 void BindApplication(LuaState& s) {
@@ -257,7 +260,7 @@ void BindApplication(LuaState& s) {
         .StaticProperty("targetFrameRate", &Application::targetFrameRate, &Application::set_targetFrameRate)
         .StaticProperty("isFocused", &Application::isFocused)
         .StaticProperty("isPaused", &Application::isPaused)
-        .StaticMethod("Quit", [] { Application::Quit(); }, [](int code) { Application::Quit(code); });
+        .StaticMethod("Quit", [](std::optional<int> code) { Application::Quit(code.value_or(0)); }).Args("exitCode");
 }
 
 void BindKeyCode(LuaState& s) {
@@ -297,13 +300,13 @@ void BindInput(LuaState& s) {
         .Field("tapCount", &Touch::tapCount)
         .Field("phase", &Touch::phase);
     lua::Class<InputFacade>(s, "Input")
-        .StaticMethod("GetKey", &Input::GetKey)
-        .StaticMethod("GetKeyDown", &Input::GetKeyDown)
-        .StaticMethod("GetKeyUp", &Input::GetKeyUp)
-        .StaticMethod("GetMouseButton", &Input::GetMouseButton)
-        .StaticMethod("GetMouseButtonDown", &Input::GetMouseButtonDown)
-        .StaticMethod("GetMouseButtonUp", &Input::GetMouseButtonUp)
-        .StaticMethod("GetTouch", &Input::GetTouch)
+        .StaticMethod("GetKey", &Input::GetKey).Args("key")
+        .StaticMethod("GetKeyDown", &Input::GetKeyDown).Args("key")
+        .StaticMethod("GetKeyUp", &Input::GetKeyUp).Args("key")
+        .StaticMethod("GetMouseButton", &Input::GetMouseButton).Args("button")
+        .StaticMethod("GetMouseButtonDown", &Input::GetMouseButtonDown).Args("button")
+        .StaticMethod("GetMouseButtonUp", &Input::GetMouseButtonUp).Args("button")
+        .StaticMethod("GetTouch", &Input::GetTouch).Args("index")
         .StaticProperty("anyKey", &Input::anyKey)
         .StaticProperty("anyKeyDown", &Input::anyKeyDown)
         .StaticProperty("mousePosition", &Input::mousePosition)
@@ -314,42 +317,45 @@ void BindInput(LuaState& s) {
 
 void BindDebug(LuaState& s) {
     lua::Class<DebugFacade>(s, "Debug")
-        .StaticMethod("Log", [](std::string_view m) { Log::Info(m); })
-        .StaticMethod("LogWarning", [](std::string_view m) { Log::Warning(m); })
-        .StaticMethod("LogError", [](std::string_view m) { Log::Error(m); })
-        .StaticMethod("Assert", [](bool condition) { if (!condition) Log::Assert("Assertion failed"); },
-                      [](bool condition, std::string_view m) { if (!condition) Log::Assert(m); });
+        .StaticMethod("Log", [](std::string_view m) { Log::Info(m); }).Args("message")
+        .StaticMethod("LogWarning", [](std::string_view m) { Log::Warning(m); }).Args("message")
+        .StaticMethod("LogError", [](std::string_view m) { Log::Error(m); }).Args("message")
+        .StaticMethod("Assert", [](bool condition, std::optional<std::string_view> m) {
+            if (!condition) Log::Assert(m.value_or("Assertion failed"));
+        }).Args("condition", "message");
 }
 
 void BindResources(LuaState& s) {
     lua::Class<ResourcesFacade>(s, "Resources")
-        .StaticMethod("Load", [](std::string_view path) { return Resources::Load(path); })
+        .StaticMethod("Load", [](std::string_view path) { return Resources::Load(path); }).Args("path")
         .StaticMethod("LoadText", [](std::string_view path) -> std::optional<std::string> {
             auto* t = Resources::Load<TextAsset>(path);
             if (!t) return std::nullopt;
             return t->text();
-        });
+        }).Args("path");
 }
 
 void BindPrefs(LuaState& s) {
     lua::Class<PrefsFacade>(s, "Prefs")
-        .StaticMethod("GetInt", [](std::string_view k) { return Prefs::GetInt(k); }, [](std::string_view k, int d) { return Prefs::GetInt(k, d); })
-        .StaticMethod("SetInt", &Prefs::SetInt)
-        .StaticMethod("GetFloat", [](std::string_view k) { return Prefs::GetFloat(k); },
-                      [](std::string_view k, float d) { return Prefs::GetFloat(k, d); })
-        .StaticMethod("SetFloat", &Prefs::SetFloat)
-        .StaticMethod("GetString", [](std::string_view k) { return Prefs::GetString(k); },
-                      [](std::string_view k, std::string_view d) { return Prefs::GetString(k, d); })
-        .StaticMethod("SetString", &Prefs::SetString)
-        .StaticMethod("HasKey", &Prefs::HasKey)
-        .StaticMethod("DeleteKey", &Prefs::DeleteKey)
+        .StaticMethod("GetInt", [](std::string_view k, std::optional<int> d) { return Prefs::GetInt(k, d.value_or(0)); })
+        .Args("key", "defaultValue")
+        .StaticMethod("SetInt", &Prefs::SetInt).Args("key", "value")
+        .StaticMethod("GetFloat", [](std::string_view k, std::optional<float> d) { return Prefs::GetFloat(k, d.value_or(0.0f)); })
+        .Args("key", "defaultValue")
+        .StaticMethod("SetFloat", &Prefs::SetFloat).Args("key", "value")
+        .StaticMethod("GetString", [](std::string_view k, std::optional<std::string_view> d) {
+            return Prefs::GetString(k, d.value_or(std::string_view()));
+        }).Args("key", "defaultValue")
+        .StaticMethod("SetString", &Prefs::SetString).Args("key", "value")
+        .StaticMethod("HasKey", &Prefs::HasKey).Args("key")
+        .StaticMethod("DeleteKey", &Prefs::DeleteKey).Args("key")
         .StaticMethod("Save", &Prefs::Save);
 }
 
 }  // namespace
 
 lua::BinderList EngineCoreList() {
-    return {0,
+    return {kEngineCoreListOrder,
             "engine core",
             {&BindVector2, &BindVector3, &BindQuaternion, &BindColor, &BindObject, &BindSceneObject, &BindComponent,
              &BindTransform, &BindBehaviour, &BindRoutineHandle, &BindTextAsset, &BindTime, &BindScreen,

@@ -33,16 +33,18 @@ struct TimeHelperFacade {};
 
 void BindFileHelper(LuaState& s) {
     lua::Class<FileHelperFacade>(s, "Vanta.FileHelper")
-        .StaticMethod("ReadBytes", &FileHelper::ReadBytes)
-        .StaticMethod("ReadString", &FileHelper::ReadString)
+        .StaticMethod("ReadBytes", &FileHelper::ReadBytes).Args("path")
+        .StaticMethod("ReadString", &FileHelper::ReadString).Args("path")
         .StaticMethod("WriteBytes", [](const std::string& path, const std::optional<Bytes>& data) {
             FileHelper::WriteBytes(path, data ? &*data : nullptr);
-        })
+        }).Args("path", "data")
         .StaticMethod("WriteString", [](const std::string& path, std::string_view content) { FileHelper::WriteString(path, content); })
+        .Args("path", "content")
         .StaticMethod("AppendText", [](const std::string& path, std::string_view content) { FileHelper::AppendText(path, content); })
+        .Args("path", "content")
         // A Lua string names a file; a table of byte values is a buffer.
-        .StaticMethod("GetMD5Hash", [](const std::string& path) { return FileHelper::GetMD5Hash(path); },
-                      [](const std::vector<std::uint8_t>& data) { return FileHelper::GetMD5Hash(&data); });
+        .StaticMethod("GetMD5Hash", [](const std::string& path) { return FileHelper::GetMD5Hash(path); }).Args("path")
+        .StaticMethod("GetMD5Hash", [](const std::vector<std::uint8_t>& data) { return FileHelper::GetMD5Hash(&data); }).Args("buffer: integer[]");
 }
 
 void BindLanguage(LuaState& s) {
@@ -57,77 +59,113 @@ void BindLocale(LuaState& s) {
                             Locale::set_language(code ? std::optional<std::string_view>(*code) : std::nullopt);
                         })
         .StaticMethod("Load", [](std::string_view language, const std::vector<std::string>& files) { Locale::Load(language, files); })
+        .Args("language", "files")
         .StaticMethod("Set", [](std::string_view language, const std::optional<std::unordered_map<std::string, std::string>>& data) {
             Locale::Table t;
             if (data)
                 for (const auto& [k, v] : *data) t[k] = v;
             Locale::Set(language, std::move(t));
-        })
-        .RawStaticMethod("GetText", &LocaleGetText)
+        }).Args("language", "data")
+        .RawStaticMethod("GetText", &LocaleGetText).Args("key: string", "...: any").Returns("string")
         .StaticEvent("onLocalized", Locale::onLocalized);
 }
 
 void BindDisposable(LuaState& s) { lua::Class<Disposable>(s, "Vanta.Disposable").Method("Dispose", [](Disposable& d) { d.Dispose(); }); }
 
+// Vanta.Scheduler's static calls through an object, so that one overload set
+// (Scheduling below) serves it and every Scheduler.Proxy.
+struct GlobalScheduler {
+    template <class... A>
+    std::int32_t Update(A&&... a) { return Scheduler::Update(std::forward<A>(a)...); }
+    template <class... A>
+    std::int32_t Timeout(A&&... a) { return Scheduler::Timeout(std::forward<A>(a)...); }
+    template <class... A>
+    std::int32_t Interval(A&&... a) { return Scheduler::Interval(std::forward<A>(a)...); }
+    template <class A>
+    bool Remove(A&& a) { return Scheduler::Remove(std::forward<A>(a)); }
+    void RemoveAll() { Scheduler::RemoveAll(); }
+};
+GlobalScheduler& On() {
+    static GlobalScheduler global;
+    return global;
+}
+Scheduler::Proxy& On(Scheduler::Proxy& p) { return p; }
+
+// The scheduling calls: static functions for Vanta.Scheduler (no Self), methods
+// for Scheduler.Proxy (Self = Proxy). Left-out values are the scheduler's
+// defaults (repeat 0 = without end, no delay, scaled time).
+template <class... Self>
+struct Scheduling {
+    static std::int32_t Update(Self&... self, Action action, std::optional<std::int32_t> repeat) {
+        return On(self...).Update(std::move(action), repeat.value_or(0));
+    }
+    static std::int32_t Timeout(Self&... self, Action action, std::optional<float> delay, std::optional<bool> ignoreTimeScale) {
+        return On(self...).Timeout(std::move(action), delay.value_or(0.0f), ignoreTimeScale.value_or(false));
+    }
+    static std::int32_t Interval(Self&... self, Action action, float interval, std::optional<std::int32_t> repeat,
+                                 std::optional<float> delay, std::optional<bool> ignoreTimeScale) {
+        return On(self...).Interval(std::move(action), interval, repeat.value_or(0), delay.value_or(0.0f), ignoreTimeScale.value_or(false));
+    }
+    // A flag where the repeat count or the delay would go: Interval(f, 1, true), Interval(f, 1, 3, true).
+    static std::int32_t IntervalFlag(Self&... self, Action action, float interval, bool ignoreTimeScale) {
+        return On(self...).Interval(std::move(action), interval, 0, 0.0f, ignoreTimeScale);
+    }
+    static std::int32_t IntervalRepeatFlag(Self&... self, Action action, float interval, std::int32_t repeat, bool ignoreTimeScale) {
+        return On(self...).Interval(std::move(action), interval, repeat, 0.0f, ignoreTimeScale);
+    }
+    // A script cannot have its id variable cleared; it gets the result only.
+    static bool RemoveId(Self&... self, std::int32_t taskId) { return On(self...).Remove(taskId); }
+    // nil (an id or callable already cleared) removes nothing
+    static bool RemoveAction(Self&... self, const std::optional<Action>& action) {
+        return action && On(self...).Remove(*action);
+    }
+    static void RemoveAll(Self&... self) { On(self...).RemoveAll(); }
+};
+
+template <class... Self, class C>
+void BindScheduling(C& cls) {
+    using S = Scheduling<Self...>;
+    auto add = [&cls](std::string_view name, auto fn) -> C& {
+        if constexpr (sizeof...(Self) == 0)
+            return cls.StaticMethod(name, fn);
+        else
+            return cls.Method(name, fn);
+    };
+    add("Update", &S::Update).Args("action", "repeat");
+    add("Timeout", &S::Timeout).Args("action", "delay", "ignoreTimeScale");
+    add("Interval", &S::Interval).Args("action", "interval", "repeat", "delay", "ignoreTimeScale");
+    add("Interval", &S::IntervalFlag).Args("action", "interval", "ignoreTimeScale");
+    add("Interval", &S::IntervalRepeatFlag).Args("action", "interval", "repeat", "ignoreTimeScale");
+    add("Remove", &S::RemoveId).Args("taskId");
+    add("Remove", &S::RemoveAction).Args("action");
+    add("RemoveAll", &S::RemoveAll);
+}
+
 void BindScheduler(LuaState& s) {
-    lua::Class<Scheduler>(s, "Vanta.Scheduler")
-        .StaticMethod("Update", [](Action a) { return Scheduler::Update(std::move(a)); },
-                      [](Action a, std::int32_t repeat) { return Scheduler::Update(std::move(a), repeat); })
-        .StaticMethod("Timeout", [](Action a) { return Scheduler::Timeout(std::move(a)); },
-                      [](Action a, float delay) { return Scheduler::Timeout(std::move(a), delay); },
-                      [](Action a, float delay, bool real) { return Scheduler::Timeout(std::move(a), delay, real); })
-        .StaticMethod("Interval", [](Action a, float i) { return Scheduler::Interval(std::move(a), i); },
-                      [](Action a, float i, bool real) { return Scheduler::Interval(std::move(a), i, real); },
-                      [](Action a, float i, std::int32_t repeat) { return Scheduler::Interval(std::move(a), i, repeat); },
-                      [](Action a, float i, std::int32_t repeat, bool real) {
-                          return Scheduler::Interval(std::move(a), i, repeat, real);
-                      },
-                      [](Action a, float i, std::int32_t repeat, float delay) {
-                          return Scheduler::Interval(std::move(a), i, repeat, delay);
-                      },
-                      [](Action a, float i, std::int32_t repeat, float delay, bool real) {
-                          return Scheduler::Interval(std::move(a), i, repeat, delay, real);
-                      })
-        // A script cannot have its id variable cleared; it gets the result only.
-        .StaticMethod("Remove", [](std::int32_t id) { return Scheduler::Remove(id); },
-                      // nil (an id or callable already cleared) removes nothing
-                      [](const std::optional<Action>& a) { return a && Scheduler::Remove(*a); })
-        .StaticMethod("RemoveAll", &Scheduler::RemoveAll);
+    lua::Class<Scheduler> c(s, "Vanta.Scheduler");
+    BindScheduling<>(c);
 }
 
 void BindSchedulerProxy(LuaState& s) {
     using P = Scheduler::Proxy;
-    lua::Class<P>(s, "Vanta.Scheduler.Proxy")
-        .StaticMethod("Get", &P::Get)
+    lua::Class<P> c(s, "Vanta.Scheduler.Proxy");
+    c.StaticMethod("Get", &P::Get)
         .StaticMethod("Release", [](std::shared_ptr<P> p) {
             if (!p) throw ArgumentNullException("proxy", "Value cannot be null.");
             P::Release(std::move(p));
         })
-        .Method("Update", [](P& p, Action a) { return p.Update(std::move(a)); },
-                [](P& p, Action a, std::int32_t repeat) { return p.Update(std::move(a), repeat); })
-        .Method("Timeout", [](P& p, Action a) { return p.Timeout(std::move(a)); },
-                [](P& p, Action a, float delay) { return p.Timeout(std::move(a), delay); },
-                [](P& p, Action a, float delay, bool real) { return p.Timeout(std::move(a), delay, real); })
-        .Method("Interval", [](P& p, Action a, float i) { return p.Interval(std::move(a), i); },
-                [](P& p, Action a, float i, bool real) { return p.Interval(std::move(a), i, real); },
-                [](P& p, Action a, float i, std::int32_t repeat) { return p.Interval(std::move(a), i, repeat); },
-                [](P& p, Action a, float i, std::int32_t repeat, bool real) { return p.Interval(std::move(a), i, repeat, real); },
-                [](P& p, Action a, float i, std::int32_t repeat, float delay) { return p.Interval(std::move(a), i, repeat, delay); },
-                [](P& p, Action a, float i, std::int32_t repeat, float delay, bool real) {
-                    return p.Interval(std::move(a), i, repeat, delay, real);
-                })
-        .Method("Remove", [](P& p, std::int32_t id) { return p.Remove(id); }, [](P& p, const std::optional<Action>& a) { return a && p.Remove(*a); })
-        .Method("RemoveAll", &P::RemoveAll);
+        .Args("proxy");
+    BindScheduling<P>(c);
 }
 
 void BindVantaHelper(LuaState& s) {
     using game::VantaHelper;
     lua::Class<VantaHelperFacade>(s, "VantaHelper")
         .StaticMethod("Reload", &VantaHelper::Reload)
-        .StaticMethod("SetLayer", &VantaHelper::SetLayer)
-        .StaticMethod("SetGray", &VantaHelper::SetGray)
-        .StaticMethod("StartRoutine", &VantaHelper::StartRoutine)
-        .StaticMethod("StopRoutine", &VantaHelper::StopRoutine)
+        .StaticMethod("SetLayer", &VantaHelper::SetLayer).Args("go", "layer")
+        .StaticMethod("SetGray", &VantaHelper::SetGray).Args("root", "gray")
+        .StaticMethod("StartRoutine", &VantaHelper::StartRoutine).Args("routine")
+        .StaticMethod("StopRoutine", &VantaHelper::StopRoutine).Args("routine")
         .Constant("version", std::string(VantaHelper::version))
         .Constant("VantaAssetExtension", std::string(VantaHelper::VantaAssetExtension))
         .Constant("VantaAssetIndexName", std::string(VantaHelper::VantaAssetIndexName))
@@ -137,17 +175,17 @@ void BindVantaHelper(LuaState& s) {
         .StaticProperty("assetsPath", &VantaHelper::assetsPath)
         .StaticProperty("staticAssetsPath", &VantaHelper::staticAssetsPath)
         .StaticProperty("staticAssetsIndexPath", &VantaHelper::staticAssetsIndexPath)
-        .StaticEvent("onScreenSizeChanged", VantaHelper::onScreenSizeChanged)
+        .StaticEvent("onScreenSizeChanged", VantaHelper::onScreenSizeChanged).Args("width", "height")
         .StaticEvent("onReload", VantaHelper::onReload)
         .StaticEvent("onAppQuit", VantaHelper::onAppQuit)
-        .StaticEvent("onAppPause", VantaHelper::onAppPause)
-        .StaticEvent("onAppFocus", VantaHelper::onAppFocus)
-        .StaticEvent("onBackButtonPressed", VantaHelper::onBackButtonPressed);
+        .StaticEvent("onAppPause", VantaHelper::onAppPause).Args("isPaused")
+        .StaticEvent("onAppFocus", VantaHelper::onAppFocus).Args("isFocused")
+        .StaticEvent("onBackButtonPressed", VantaHelper::onBackButtonPressed).Args("handled");
 }
 
 void BindTimeHelper(LuaState& s) {
     lua::Class<TimeHelperFacade>(s, "Vanta.TimeHelper")
-        .StaticMethod("Sync", &TimeHelper::Sync)
+        .StaticMethod("Sync", &TimeHelper::Sync).Args("timestamp")
         // Scripts get `now` as seconds since 1970-01-01 UTC (with fraction), the
         // form os.date and the server use.
         .StaticProperty("now", &TimeHelper::totalSeconds)
@@ -162,46 +200,25 @@ void BindTimeHelper(LuaState& s) {
         .StaticProperty("milliseconds", &TimeHelper::milliseconds);
 }
 
-struct Entry {
-    const char* name;
-    lua::Binder binder;
-};
-
-// Framework classes that exist in this build, in the framework list's order.
-const std::vector<Entry>& Entries() {
-    static const std::vector<Entry> entries = {
-        {"Vanta.FileHelper", &BindFileHelper},
-        {"Vanta.Language", &BindLanguage},
-        {"Vanta.Locale", &BindLocale},
-        {"Vanta.Assets", &BindAssets},
-        {"Vanta.Assets.ResourceLocation", &BindResourceLocation},
-        {"Vanta.Disposable", &BindDisposable},
-        {"Vanta.SceneObjectPool", &BindSceneObjectPool},
-        {"Vanta.SceneHelper", &BindSceneHelper},
-        {"Vanta.Scheduler", &BindScheduler},
-        {"Vanta.Scheduler.Proxy", &BindSchedulerProxy},
-        {"VantaHelper", &BindVantaHelper},
-        {"Vanta.TimeHelper", &BindTimeHelper},
-        {"Vanta.External.VantaSDK", &BindVantaSDK},
-        {"Vanta.External.VantaSDKUtil", &BindVantaSDKUtil},
-        {"ListInt", &game::BindListInt},
-        {"DictIntStr", &game::BindDictIntStr},
-        {"String", &game::BindString},
-    };
-    return entries;
-}
-
 }  // namespace
 
+// Framework classes that exist in this build, in the framework list's order.
 lua::BinderList FrameworkList() {
-    lua::BinderList list{3, "framework (BindCustom)", {}};
-    for (const Entry& e : Entries()) list.binders.push_back(e.binder);
-    return list;
+    return {kFrameworkListOrder,
+            "framework (BindCustom)",
+            {&BindFileHelper, &BindLanguage, &BindLocale, &BindAssets, &BindResourceLocation, &BindDisposable,
+             &BindSceneObjectPool, &BindSceneHelper, &BindScheduler, &BindSchedulerProxy, &BindVantaHelper, &BindTimeHelper,
+             &BindVantaSDK, &BindVantaSDKUtil, &game::BindListInt, &game::BindDictIntStr, &game::BindString}};
 }
 
 std::vector<std::string> FrameworkClassNames() {
+    // The binders say what they register: run them.
+    lua::LuaServer server;
+    server.RegisterAll(BinderLists());
     std::vector<std::string> names;
-    for (const Entry& e : Entries()) names.emplace_back(e.name);
+    for (const lua::BinderRecord& r : server.records())
+        if (r.order == kFrameworkListOrder)
+            for (std::string& n : r.OwnNames()) names.push_back(std::move(n));
     return names;
 }
 

@@ -13,11 +13,16 @@
 
 namespace vanta::script {
 
+inline constexpr int kEngineCoreListOrder = 0;
+inline constexpr int kFrameworkListOrder = 3;
+
 std::vector<lua::BinderList> BinderLists();
 lua::BinderList EngineCoreList();
 lua::BinderList FrameworkList();
 
-// Script names of the framework list, in registration order.
+// Script names of the framework list's classes, in registration order, as a
+// registration run reports them (one per binder: a binder's nested classes
+// and enumerations go with it).
 std::vector<std::string> FrameworkClassNames();
 
 // VantaLua::SetBinderListProvider(&BinderLists).

@@ -17,6 +17,7 @@ struct Stack<vanta::JsonValue> {
     static vanta::JsonValue Get(lua_State*, int) { throw ArgumentException("JSON values are not taken from scripts"); }
     static void Push(lua_State* L, const vanta::JsonValue& v);
     static std::string Name(lua_State*) { return "JSON value"; }
+    static constexpr const char* kScriptType = "any";
 };
 
 }  // namespace vanta::lua

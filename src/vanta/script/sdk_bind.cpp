@@ -99,7 +99,7 @@ int GetTextImpl(lua_State* L) noexcept {
     try {
         // Checked before lua_tolstring, which turns a number into a string in place.
         if (lua_type(L, 1) != LUA_TSTRING)
-            return lua::detail::RaiseWithWhere(L, "Vanta.Locale.GetText: argument 1 must be string, got " +
+            return lua::RaiseError(L, "Vanta.Locale.GetText: argument 1 must be string, got " +
                                                       std::string(luaL_typename(L, 1)));
         std::size_t n = 0;
         const char* key = lua_tolstring(L, 1, &n);
@@ -116,9 +116,9 @@ int GetTextImpl(lua_State* L) noexcept {
         lua_pushlstring(L, text.data(), text.size());
         return 1;
     } catch (const std::exception& e) {
-        return lua::detail::RaiseWithWhere(L, std::string("Vanta.Locale.GetText: ") + e.what());
+        return lua::RaiseError(L, std::string("Vanta.Locale.GetText: ") + e.what());
     } catch (...) {
-        return lua::detail::RaiseWithWhere(L, "Vanta.Locale.GetText failed");
+        return lua::RaiseError(L, "Vanta.Locale.GetText failed");
     }
 }
 
@@ -189,66 +189,69 @@ void BindVantaSDK(LuaState& s) {
     using LS = S::LoginSuccessDelegate;
     using ED = S::ErrorDelegate;
     lua::Class<S>(s, "Vanta.External.VantaSDK")
-        .StaticMethod("Login", [](LS ok, ED err) { S::Login(std::move(ok), std::move(err)); },
-                      [](bool guest, LS ok, ED err) { S::Login(guest, std::move(ok), std::move(err)); },
-                      [](std::string_view user, std::string_view pwd, LS ok, ED err) {
-                          S::Login(user, pwd, std::move(ok), std::move(err));
-                      })
-        .StaticMethod("Register", &S::Register)
-        .StaticMethod("BindAccount", &S::BindAccount)
-        .StaticMethod("SwitchAccount", &S::SwitchAccount)
-        .StaticMethod("GooglePlayAppLogin", &S::GooglePlayAppLogin)
-        .StaticMethod("FacebookAppLogin", &S::FacebookAppLogin)
-        .StaticMethod("Logout", &S::Logout)
-        .StaticMethod("GetServerList", &S::GetServerList)
-        .StaticMethod("InitServer", &S::InitServer)
-        .StaticMethod("Purchase",
-                      [](std::string_view product, std::string_view item, std::string_view order, std::int32_t price,
-                         S::PurchaseCompleteDelegate c, S::PurchaseErrorDelegate e, S::PurchaseSuccessDelegate ok) {
-                          S::Purchase(product, item, order, price, std::move(c), std::move(e), std::move(ok));
-                      },
-                      [](std::string_view product, std::string_view item, std::string_view order, std::int32_t price,
-                         std::int32_t count, S::PurchaseCompleteDelegate c, S::PurchaseErrorDelegate e,
-                         S::PurchaseSuccessDelegate ok) {
-                          S::Purchase(product, item, order, price, count, std::move(c), std::move(e), std::move(ok));
-                      })
-        .StaticMethod("SetUserIdentifier", &S::SetUserIdentifier)
+        .StaticMethod("Login", [](LS ok, ED err) { S::Login(std::move(ok), std::move(err)); })
+        .Args("onLoginSuccess", "onLoginError")
+        .StaticMethod("Login", [](bool guest, LS ok, ED err) { S::Login(guest, std::move(ok), std::move(err)); })
+        .Args("guest", "onLoginSuccess", "onLoginError")
+        .StaticMethod("Login", [](std::string_view user, std::string_view pwd, LS ok, ED err) {
+            S::Login(user, pwd, std::move(ok), std::move(err));
+        }).Args("userName", "password", "onLoginSuccess", "onLoginError")
+        .StaticMethod("Register", &S::Register).Args("userName", "password", "onLoginSuccess", "onLoginError")
+        .StaticMethod("BindAccount", &S::BindAccount).Args("userName", "newUserName", "newPassword", "onLoginSuccess", "onLoginError")
+        .StaticMethod("SwitchAccount", &S::SwitchAccount).Args("onLoginSuccess", "onLoginError")
+        .StaticMethod("GooglePlayAppLogin", &S::GooglePlayAppLogin).Args("onLoginSuccess", "onLoginError")
+        .StaticMethod("FacebookAppLogin", &S::FacebookAppLogin).Args("onLoginSuccess", "onLoginError")
+        .StaticMethod("Logout", &S::Logout).Args("onLogout")
+        .StaticMethod("GetServerList", &S::GetServerList).Args("onGetServerList")
+        .StaticMethod("InitServer", &S::InitServer).Args("serverId", "onInitServer")
+        .StaticMethod("Purchase", [](std::string_view product, std::string_view item, std::string_view order, std::int32_t price,
+                                     S::PurchaseCompleteDelegate c, S::PurchaseErrorDelegate e, S::PurchaseSuccessDelegate ok) {
+            S::Purchase(product, item, order, price, std::move(c), std::move(e), std::move(ok));
+        }).Args("productId", "itemName", "partnersOrderId", "price", "onPurchaseComplete", "onPurchaseError", "onPurchaseSuccess")
+        .StaticMethod("Purchase", [](std::string_view product, std::string_view item, std::string_view order, std::int32_t price,
+                                     std::int32_t count, S::PurchaseCompleteDelegate c, S::PurchaseErrorDelegate e,
+                                     S::PurchaseSuccessDelegate ok) {
+            S::Purchase(product, item, order, price, count, std::move(c), std::move(e), std::move(ok));
+        }).Args("productId", "itemName", "partnersOrderId", "price", "count", "onPurchaseComplete", "onPurchaseError", "onPurchaseSuccess")
+        .StaticMethod("SetUserIdentifier", &S::SetUserIdentifier).Args("identifier")
         .StaticMethod("GetGooglePlayUserName", &S::GetGooglePlayUserName)
         .StaticMethod("GetFacebookUserName", &S::GetFacebookUserName)
         .StaticMethod("TrackEvent", [](std::string_view name, const lua::LuaTableRef& values) { S::TrackEvent(name, values); })
+        .Args("eventName", "eventValues: table<string, any>?")
         .StaticMethod("TrackEventOnce",
                       [](std::string_view name, const lua::LuaTableRef& values) { S::TrackEventOnce(name, values); })
-        .StaticMethod("TrackPurchaseEvent", &S::TrackPurchaseEvent)
-        .StaticMethod("SubmitRoleInfo",
-                      [](S::GamePhase phase, std::string_view id, std::string_view name, std::string_view level,
-                         std::int64_t ctime) { S::SubmitRoleInfo(phase, id, name, level, ctime); },
-                      [](S::GamePhase phase, std::string_view id, std::string_view name, std::string_view level,
-                         std::int64_t ctime, const lua::LuaTableRef& data) {
-                          S::SubmitRoleInfo(phase, id, name, level, ctime, data);
-                      })
-        .StaticMethod("OpenURL", &S::OpenURL)
+        .Args("eventName", "eventValues: table<string, any>?")
+        .StaticMethod("TrackPurchaseEvent", &S::TrackPurchaseEvent).Args("revenue", "contentType", "contentId", "currency")
+        .StaticMethod("SubmitRoleInfo", [](S::GamePhase phase, std::string_view id, std::string_view name, std::string_view level,
+                                           std::int64_t ctime, std::optional<lua::LuaTableRef> data) {
+            if (data)
+                S::SubmitRoleInfo(phase, id, name, level, ctime, *data);
+            else
+                S::SubmitRoleInfo(phase, id, name, level, ctime);
+        }).Args("phase", "roleId", "roleName", "roleLevel", "roleCTime", "data: table<string, string>")
+        .StaticMethod("OpenURL", &S::OpenURL).Args("url")
         .StaticMethod("GetOpenUUID", &S::GetOpenUUID)
-        .StaticMethod("SetRemoteMessageEnabled", &S::SetRemoteMessageEnabled)
+        .StaticMethod("SetRemoteMessageEnabled", &S::SetRemoteMessageEnabled).Args("enabled")
         .StaticMethod("GetSystemLocation", &S::GetSystemLocation)
         .StaticMethod("GetSDKLocation", &S::GetSDKLocation)
         .StaticMethod("GetSystemLang", &S::GetSystemLang)
         .StaticMethod("GetSDKLang", &S::GetSDKLang)
-        .StaticMethod("SetSDKLocation", &S::SetSDKLocation)
-        .StaticMethod("SetSDKLang", &S::SetSDKLang)
+        .StaticMethod("SetSDKLocation", &S::SetSDKLocation).Args("location")
+        .StaticMethod("SetSDKLang", &S::SetSDKLang).Args("lang")
         .StaticMethod("GetIndulgeTime", &S::GetIndulgeTime)
-        .StaticEvent("onLoginSuccess", S::onLoginSuccess)
-        .StaticEvent("onLoginError", S::onLoginError)
+        .StaticEvent("onLoginSuccess", S::onLoginSuccess).Args("pxsso", "pxperson", "userName", "userId")
+        .StaticEvent("onLoginError", S::onLoginError).Args("retCode", "retMsg")
         .StaticEvent("onLogout", S::onLogout)
         .StaticEvent("onWebClose", S::onWebClose)
-        .StaticEvent("onGetServerList", S::onGetServerList)
-        .StaticEvent("onInitServer", S::onInitServer)
-        .StaticEvent("onPurchaseComplete", S::onPurchaseComplete)
-        .StaticEvent("onPurchaseError", S::onPurchaseError)
-        .StaticEvent("onPurchaseSuccess", S::onPurchaseSuccess)
-        .StaticEvent("onSMSPaySuccess", S::onSMSPaySuccess)
-        .StaticEvent("onSMSPayError", S::onSMSPayError)
+        .StaticEvent("onGetServerList", S::onGetServerList).Args("serverList")
+        .StaticEvent("onInitServer", S::onInitServer).Args("serverId")
+        .StaticEvent("onPurchaseComplete", S::onPurchaseComplete).Args("partnersOrderId")
+        .StaticEvent("onPurchaseError", S::onPurchaseError).Args("retCode", "retMsg", "partnersOrderId")
+        .StaticEvent("onPurchaseSuccess", S::onPurchaseSuccess).Args("money")
+        .StaticEvent("onSMSPaySuccess", S::onSMSPaySuccess).Args("itemCode", "channel")
+        .StaticEvent("onSMSPayError", S::onSMSPayError).Args("retCode", "retMsg")
         .StaticEvent("onSMSPayCancel", S::onSMSPayCancel)
-        .StaticEvent("onReceiveUnhandledMessage", S::onReceiveUnhandledMessage);
+        .StaticEvent("onReceiveUnhandledMessage", S::onReceiveUnhandledMessage).Args("op", "data");
 }
 
 void BindVantaSDKUtil(LuaState& s) {
@@ -257,7 +260,9 @@ void BindVantaSDKUtil(LuaState& s) {
     lua::Class<U>(s, "Vanta.External.VantaSDKUtil")
         // On the current activity: Call(methodName [, {args...}]).
         .StaticMethod("Call", [](std::string_view method, const Args& args) { U::Call(method, ToJavaArgs(args)); })
+        .Args("methodName", "args")
         .StaticMethod("CallStatic", [](std::string_view method, const Args& args) { U::CallStatic(method, ToJavaArgs(args)); })
+        .Args("methodName", "args")
         .StaticMethod("GetPackageName", &U::GetPackageName)
         .StaticMethod("GetPackageVersion", &U::GetPackageVersion)
         .StaticMethod("GetPackagePath", &U::GetPackagePath)
@@ -265,13 +270,15 @@ void BindVantaSDKUtil(LuaState& s) {
         .StaticMethod("GetPersistentDataPath", &U::GetPersistentDataPath)
         .StaticMethod("GetInternalDataPath", &U::GetInternalDataPath)
         .StaticMethod("GetObbPath", &U::GetObbPath)
-        .StaticMethod("GetPackageMetaData", &U::GetPackageMetaData)
-        .StaticMethod("SetClipboardData", &U::SetClipboardData)
-        .StaticMethod("AddLocalNotification", &U::AddLocalNotification)
-        .StaticMethod("RemoveLocalNotification", &U::RemoveLocalNotification)
+        .StaticMethod("GetPackageMetaData", &U::GetPackageMetaData).Args("name")
+        .StaticMethod("SetClipboardData", &U::SetClipboardData).Args("data")
+        .StaticMethod("AddLocalNotification", &U::AddLocalNotification).Args("type", "content", "deltaSeconds", "intervalSeconds")
+        .StaticMethod("RemoveLocalNotification", &U::RemoveLocalNotification).Args("type")
         // One argument: a script error's message, reported as a ScriptError.
-        .StaticMethod("LogHandledException", [](std::string_view message) { U::LogHandledException(ScriptError(std::string(message))); },
-                      [](std::string_view reason, std::string_view stack) { U::LogHandledException(reason, stack); });
+        .StaticMethod("LogHandledException", [](std::string_view message) { U::LogHandledException(ScriptError(std::string(message))); })
+        .Args("message")
+        .StaticMethod("LogHandledException", [](std::string_view reason, std::string_view stack) { U::LogHandledException(reason, stack); })
+        .Args("reason", "stack");
 }
 
 }  // namespace vanta::script

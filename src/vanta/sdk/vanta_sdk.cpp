@@ -6,7 +6,7 @@
 #include "platform/engine/services/log.h"
 #include "platform/engine/services/prefs.h"
 #include "platform/lua/lua_ref.h"
-#include "platform/native_sdk/native_sdk.h"
+#include "platform/native_sdk/java.h"
 #include "vanta/sdk/sdk_lua.h"
 #include "vanta/sdk/vanta_sdk_util.h"
 #include "platform/core/test_resets.h"

@@ -5,7 +5,7 @@
 #include "platform/engine/objects/engine.h"
 #include "platform/engine/services/log.h"
 #include "platform/engine/objects/scene_object.h"
-#include "platform/native_sdk/native_sdk.h"
+#include "platform/native_sdk/java.h"
 #include "vanta/data/json.h"
 #include "vanta/sdk/sdk_convert.h"
 

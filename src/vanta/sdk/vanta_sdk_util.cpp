@@ -8,7 +8,7 @@
 
 #include "platform/core/exceptions.h"
 #include "platform/engine/services/log.h"
-#include "platform/native_sdk/native_sdk.h"
+#include "platform/native_sdk/java.h"
 #include "platform/core/test_resets.h"
 
 namespace vanta::external {

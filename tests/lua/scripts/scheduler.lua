@@ -13,7 +13,7 @@ eq(S.Remove(g), true, "Remove by function")
 eq(S.Remove(g), false, "a second Remove finds nothing")
 
 -- A nil callable is a bad argument, refused before the framework sees it.
-contains(error_of(S.Timeout, nil), "no overload of 'Vanta.Scheduler.Timeout' takes (nil)", "Timeout(nil)")
+contains(error_of(S.Timeout, nil), "bad argument #1 to 'Vanta.Scheduler.Timeout' (function expected, got nil)", "Timeout(nil)")
 contains(error_of(S.Interval, nil, 1), "Vanta.Scheduler.Interval", "Interval(nil, 1)")
 contains(error_of(VantaHelper.StartRoutine, nil), "bad argument #1 to 'VantaHelper.StartRoutine'", "StartRoutine(nil)")
 eq(S.Remove(nil), false, "Remove(nil) finds nothing")

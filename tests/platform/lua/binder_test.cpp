@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "lua_test_util.h"
+#include "platform/lua/lua_reference.h"
+#include "platform/lua/lua_server.h"
 
 namespace vanta::lua::test {
 namespace {
@@ -264,6 +266,181 @@ TEST_F(Binder, ReopeningAClassAddsMembersToLiveObjects) {
     EXPECT_EQ(Eval(s, "return Dog():Legs2()"), "8") << "a member added to a base reaches derived classes";
     EXPECT_TRUE(IsRegistered<Counter>(s.L()));
     EXPECT_FALSE(IsRegistered<Calc*>(s.L()));
+}
+
+// What the binder records for references, read back through the annotation
+// writer: names, types, optional parameters, overloads, raw functions, events,
+// enumerations, bases, static or instance, read or write.
+struct Widget {
+    int size = 0;
+    Event<int, const std::string&> onResize;
+    static inline Event<> onReady;
+};
+
+int WidgetCount(lua_State* L) {
+    lua_pushinteger(L, 3);
+    return 1;
+}
+
+class BinderRecords : public Binder {
+protected:
+    void SetUp() override {
+        Binder::SetUp();
+        Class<Widget>(s, "Vanta.Widget")
+            .Ctor<>()
+            .Method("Grow", [](Widget& w, int by, std::optional<bool> twice) { return w.size += twice.value_or(false) ? 2 * by : by; })
+            .Args("by", "twice")
+            .Method("Grow", [](Widget& w, const Vec& v) { return w.size += static_cast<int>(v.x); })
+            .Args("vector")
+            .StaticMethod("Make", [](const std::string& name, const Delegate<bool(int)>& filter, Dog* pet) {
+                return std::make_tuple(name, filter ? filter(1) : false, pet != nullptr);
+            })
+            .Args("name", "filter", "pet")
+            .StaticMethod("Untold", [](int a, int b) { return a - b; })
+            .RawStaticMethod("Count", &WidgetCount)
+            .Args("kind: string", "...")
+            .Returns("integer")
+            .Field("size", &Widget::size)
+            .Property("doubled", [](const Widget& w) { return 2 * w.size; })
+            .Event("onResize", &Widget::onResize)
+            .Args("width", "label")
+            .StaticEvent("onReady", Widget::onReady)
+            .StaticProperty("colors", [] { return std::vector<Color>{Color::Red}; })
+            .Indexer([](const Widget& w, int i) { return w.size + i; })
+            .Meta("__add", [](const Widget& a, int k) { return a.size + k; });
+    }
+    std::string Annotations() { return LuaAnnotations(s.L()); }
+};
+
+TEST_F(BinderRecords, AnnotationsCarryEveryKindOfMember) {
+    const std::string a = Annotations();
+    const char* expected[] = {
+        // classes, bases, kinds
+        "---@class Vanta.Widget\n",
+        "---@class Dog: Animal\n",
+        "---value type (crosses as a copy)\n---@class Vanta.Vec\n",
+        // constructors
+        "---@overload fun(): Vanta.Widget\n",
+        "---@overload fun(arg1: number, arg2: number, arg3: number): Vanta.Vec\n",
+        // instance method: named parameters, an optional one, the other overload
+        "---@param by integer\n---@param twice? boolean\n---@return integer\n---@overload fun(vector: Vanta.Vec): integer\n"
+        "function Vanta.Widget:Grow(by, twice) end\n",
+        // static method: delegates, nil-able objects, several results
+        "---@param name string\n---@param filter fun(arg1: integer): boolean\n---@param pet Dog?\n"
+        "---@return string\n---@return boolean\n---@return boolean\nfunction Vanta.Widget.Make(name, filter, pet) end\n",
+        // without .Args
+        "---@param arg1 integer\n---@param arg2 integer\n---@return integer\nfunction Vanta.Widget.Untold(arg1, arg2) end\n",
+        // raw function described by Args and Returns
+        "---@param kind string\n---@param ... any\n---@return integer\nfunction Vanta.Widget.Count(kind, ...) end\n",
+        // fields: read-write, read-only, static, events with their arguments
+        "---@field size integer\n",
+        "---@field doubled integer read-only\n",
+        "---@field colors Vanta.Color[] static, read-only\n",
+        "---@field onResize fun(width: integer, label: string) event",
+        "---@field onReady fun() static, event",
+        "---@field [integer] integer read-only\n",
+        "---@operator add(integer): integer\n",
+        // the generated add_/remove_ methods
+        "---@param handler fun(width: integer, label: string)\nfunction Vanta.Widget:add_onResize(handler) end\n",
+        "---@param handler fun()\nfunction Vanta.Widget.remove_onReady(handler) end\n",
+        // enumerations with their values, in order
+        "---@enum Vanta.Color\nVanta.Color = {\n    Red = 1,\n    Green = 2,\n}\n",
+        "---@param arg1 Vanta.Color\n---@return integer\nfunction Vanta.Calc.Color(arg1) end\n",
+        // namespaces before what they hold
+        "Vanta = {}\n",
+    };
+    for (const char* e : expected) EXPECT_NE(a.find(e), std::string::npos) << "missing:\n" << e << "\nin:\n" << a;
+    EXPECT_LT(a.find("Vanta = {}"), a.find("Vanta.Calc = {}"));
+    EXPECT_LT(a.find("Vanta.Calc = {}"), a.find("Vanta.Calc.Inner = {}"));
+}
+
+TEST_F(BinderRecords, AnnotationsAreLuaThatBuildsTheTables) {
+    LuaState fresh;
+    fresh.DoString(Annotations(), "=annotations");
+    EXPECT_EQ(Eval(fresh, "return type(Vanta.Widget.Make)"), "function");
+    EXPECT_EQ(Eval(fresh, "return type(Vanta.Calc.Inner.Hi)"), "function");
+    EXPECT_EQ(Eval(fresh, "return Vanta.Color.Green"), "2");
+}
+
+TEST_F(BinderRecords, MarkdownHasAPagePerClassAndEnumeration) {
+    std::map<std::string, std::string> pages = MarkdownReference(s.L(), {{"Widgets", {"Vanta.Widget", "Vanta.Color"}}});
+    ASSERT_TRUE(pages.count("index.md"));
+    const std::string& index = pages["index.md"];
+    EXPECT_NE(index.find("## Widgets\n\n- [Vanta.Widget](Vanta.Widget.md) — class\n- [Vanta.Color](Vanta.Color.md) — enumeration\n"),
+              std::string::npos)
+        << index;
+    EXPECT_NE(index.find("## Other\n"), std::string::npos) << "names no group lists";
+    const std::string& w = pages["Vanta.Widget.md"];
+    for (const char* e : {"- `widget:Grow(by: integer, twice?: boolean) → integer`\n", "- `widget:Grow(vector: Vanta.Vec) → integer`\n",
+                          "- `Vanta.Widget.Count(kind: string, ...: any) → integer` (hand-written)\n",
+                          "| `doubled` | `integer` | read |\n", "| `size` | `integer` | read, write |\n",
+                          "| `onResize` | `fun(width: integer, label: string)` | `obj:add_onResize(f)`, `obj:remove_onResize(f)` |\n",
+                          "- `obj[integer]` → `integer` (read)\n", "- `__add(arg1: Vanta.Widget, arg2: integer) → integer`\n"})
+        EXPECT_NE(w.find(e), std::string::npos) << "missing:\n" << e << "\nin:\n" << w;
+    EXPECT_EQ(w.find("add_onResize(handler"), std::string::npos) << "event accessors are listed with their event";
+    EXPECT_NE(pages["Dog.md"].find("Base: [Animal](Animal.md)"), std::string::npos);
+    EXPECT_NE(pages["Vanta.Color.md"].find("| `Green` | 2 |"), std::string::npos);
+}
+
+TEST_F(BinderRecords, ArgsMistakesAreRefused) {
+    Class<Widget> w(s, "Vanta.Widget");
+    EXPECT_THROW(w.StaticMethod("Two", [](int, int) {}).Args("a", "b", "c"), ArgumentException) << "more names than parameters";
+    EXPECT_THROW(w.StaticMethod("Bad", [](int) {}).Args("1st"), ArgumentException) << "not a name";
+    EXPECT_THROW(w.Property("p", [](const Widget&) { return 1; }).Args("x"), InvalidOperationException) << "a property has no parameters";
+    EXPECT_THROW(w.Event("onResize", &Widget::onResize).Args("a", "b", "c"), ArgumentException) << "more names than arguments";
+    EXPECT_THROW(w.StaticMethod("Typed", [](int) {}).Returns("integer"), InvalidOperationException) << "typed results come from C++";
+}
+
+TEST_F(Binder, ClassOfTableFindsOnlyTheClassTableItself) {
+    lua_State* L = s.L();
+    struct Probe {
+        const char* code;
+        const char* cls;  // null: not a class table
+    };
+    const Probe probes[] = {
+        {"return Dog", "Dog"},
+        {"return Vanta.Calc.Inner", "Vanta.Calc.Inner"},
+        {"return Vanta", nullptr},
+        {"return Vanta.Color", nullptr},
+        {"return setmetatable({}, getmetatable(Dog))", nullptr},
+        {"return Dog()", nullptr},
+        {"return 'Dog'", nullptr},
+    };
+    for (const Probe& p : probes) {
+        LuaRef v = s.Load(p.code, "=probe").Call<LuaRef>();
+        v.Push(L);
+        ClassInfo* c = ClassOfTable(L, -1);
+        lua_pop(L, 1);
+        if (p.cls) {
+            ASSERT_NE(c, nullptr) << p.code;
+            EXPECT_EQ(c->name, p.cls);
+        } else {
+            EXPECT_EQ(c, nullptr) << p.code;
+        }
+    }
+}
+
+TEST(BinderRecordsOfAServer, EachBinderReportsTheNamesItRegistered) {
+    LuaServer server;
+    std::vector<BinderList> lists = {
+        {3, "late", {[](LuaState& st) { Class<Calc>(st, "Calc.Outer").StaticMethod("F", [] {}); }}},
+        {0, "early",
+         {[](LuaState& st) {
+              Class<Inner>(st, "Outer.Nested");
+              Class<Animal>(st, "Outer");
+              Enum<Color>(st, "Outer.Tint").Value("Red", Color::Red);
+          },
+          [](LuaState& st) { Class<Animal>(st, "Outer").Method("Legs", [](const Animal& a) { return a.legs; }); }}},
+    };
+    server.RegisterAll(lists);
+    ASSERT_EQ(server.records().size(), 3u);
+    const BinderRecord& first = server.records()[0];
+    EXPECT_EQ(first.list, "early");
+    EXPECT_EQ(first.names, (std::vector<std::string>{"Outer.Nested", "Outer", "Outer.Tint"}));
+    EXPECT_EQ(first.OwnNames(), std::vector<std::string>{"Outer"}) << "nested names go with their outer class";
+    EXPECT_TRUE(server.records()[1].names.empty()) << "reopening a class registers no name";
+    EXPECT_EQ(server.records()[2].list, "late");
+    EXPECT_EQ(server.records()[2].OwnNames(), std::vector<std::string>{"Calc.Outer"});
 }
 
 }  // namespace

@@ -1,6 +1,9 @@
 // The registration lists: order, what resolves after start, what is left out,
 // and SDK events assigned from scripts.
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 
 #include "support/host_world.h"
 #include "platform/engine/objects/scene_object.h"
@@ -97,6 +100,90 @@ TEST_F(Surface, WrongArgumentsAreLuaErrorsNamingTheMember) {
             EXPECT_NE(std::string(e.what()).find(c.part), std::string::npos) << c.code << ": " << e.what();
         }
     }
+}
+
+// Optional parameters replaced one form per argument count: every form still
+// answers as before, and the two where nil meant something else kept their forms.
+TEST_F(Surface, FormsWithLeftOutArgumentsAnswerAsBefore) {
+    Start();
+    lua::LuaState& G = *game::VantaLua::G();
+    struct Case {
+        const char* code;
+        const char* expect;
+    };
+    const Case cases[] = {
+        {"return String.IndexOf('abcabc', 'c', 3)", "5"},
+        {"return String.IndexOf('abcabc', 98, 2, 3)", "4"},
+        {"return String.LastIndexOf('abcabc', 'a')", "3"},
+        {"return String.LastIndexOf('abcabc', 'a', 2)", "0"},
+        {"return String.LastIndexOfAny('abcabc', 'ab', 3)", "3"},
+        {"return String.IndexOfAny('abcabc', 'cb', 2)", "2"},
+        {"return String.PadLeft('7', 3)", "  7"},
+        {"return String.PadLeft('7', 3, '0')", "007"},
+        {"return String.Substring('hello', 1)", "ello"},
+        {"return String.Substring('hello', 1, 2)", "el"},
+        {"return String.Remove('hello', 3)", "hel"},
+        {"return String.Trim('  x  ')", "x"},
+        {"return String.Trim('xxyxx', 'x')", "y"},
+        {"return #String.Split('a b c')", "3"},
+        {"return String.Split('a,,b', ',', 1)[2]", "b"},
+        {"return #String.Split('a,b,c', ',', 2, 0)", "2"},
+        {"return String.EndsWith('abc', 'C', 5)", "true"},
+        {"return String.Compare('a', 'A', true)", "0"},
+        {"return String('abc'):Contains('B')", "false"},
+        {"return ListInt({3, 1, 2}):IndexOf(2, 1)", "2"},
+        {"return ListInt({3, 1, 2}):LastIndexOf(3)", "0"},
+        {"return Prefs.GetInt('none', 5) + Prefs.GetInt('none')", "5"},
+        {"return Color(1, 0, 0).a", "1.0"},
+        {"return Vector3(1, 2).z", "0.0"},
+        {"return Vanta.Scheduler.Timeout(function() end, 1, nil) > 0", "true"},
+        // Sort(nil) is a null comparison, not Sort().
+        {"local l = ListInt({2, 1}) return (pcall(l.Sort, l, nil))", "false"},
+        // SetParent(p, nil) does not keep the world position; SetParent(p) does.
+        {"local p = SceneObject('p') p.transform.position = Vector3(10, 0, 0) local c = SceneObject('c') "
+         "c.transform:SetParent(p.transform, nil) return c.transform.localPosition.x",
+         "0.0"},
+        {"local p = SceneObject('p') p.transform.position = Vector3(10, 0, 0) local c = SceneObject('c') "
+         "c.transform:SetParent(p.transform) return c.transform.localPosition.x",
+         "-10.0"},
+    };
+    for (const Case& c : cases) {
+        try {
+            lua::LuaRef r = G.Load(c.code, "=case").Call<lua::LuaRef>();
+            EXPECT_EQ(lua::LuaFunctionRef(G.GetGlobal("tostring")).Call<std::string>(r), c.expect) << c.code;
+        } catch (const ScriptError& e) {
+            ADD_FAILURE() << c.code << ": " << e.what();
+        }
+    }
+    // The messages docs/scripting.md shows.
+    const Case errors[] = {
+        {"Vanta.Scheduler.Remove('x')", "no overload of 'Vanta.Scheduler.Remove' takes (string); expected (integer) | (function or nil)"},
+        {"Vanta.Scheduler.Timeout('x')", "bad argument #1 to 'Vanta.Scheduler.Timeout' (function expected, got string)"},
+    };
+    for (const Case& c : errors) {
+        try {
+            G.DoString(c.code, "=case");
+            ADD_FAILURE() << c.code << " raised nothing";
+        } catch (const ScriptError& e) {
+            EXPECT_NE(std::string(e.what()).find(c.expect), std::string::npos) << c.code << ": " << e.what();
+        }
+    }
+}
+
+// Framework code reaches the device's Java side through the seam (java.h), never
+// through the simulated SDK's own header.
+TEST(FrameworkSeam, NoFrameworkFileIncludesTheSimulatedSdk) {
+    const std::filesystem::path src = std::filesystem::path(VANTA_SOURCE_DIR) / "src" / "vanta";
+    int files = 0;
+    for (const auto& e : std::filesystem::recursive_directory_iterator(src)) {
+        if (!e.is_regular_file() || (e.path().extension() != ".cpp" && e.path().extension() != ".h")) continue;
+        ++files;
+        std::ifstream in(e.path());
+        std::stringstream text;
+        text << in.rdbuf();
+        EXPECT_EQ(text.str().find("platform/native_sdk/native_sdk.h"), std::string::npos) << e.path();
+    }
+    EXPECT_GT(files, 0);
 }
 
 TEST_F(Surface, LogoutMessageCallsTheAssignedFunctionOnce) {

@@ -55,6 +55,7 @@ struct Stack<game::Text> {
     }
     static void Push(lua_State* L, const game::Text& t) { Stack<std::u16string>::Push(L, t.units); }
     static std::string Name(lua_State*) { return "string"; }
+    static constexpr const char* kScriptType = "string|String";
 };
 
 template <>
@@ -75,6 +76,7 @@ struct Stack<game::CharSet> {
         return {{Stack<char16_t>::Get(L, idx)}};
     }
     static std::string Name(lua_State*) { return "chars (string, char or table of chars)"; }
+    static constexpr const char* kScriptType = "string|integer|integer[]";
 };
 
 template <>
@@ -112,6 +114,7 @@ struct Stack<game::Separators> {
         return s;
     }
     static std::string Name(lua_State*) { return "separator (string, char or table)"; }
+    static constexpr const char* kScriptType = "string|String|integer|string[]|integer[]";
 };
 
 }  // namespace vanta::lua
@@ -219,51 +222,61 @@ void BindListInt(lua::LuaState& state) {
     using OptC = const std::optional<ListInt::Comparison>&;  // nil: the default order
     lua::Class<ListInt>(state, "ListInt")
         .Ctor<>()
-        .Ctor<int>()
+        .Ctor<int>().Args("capacity")
         .Factory([](const std::vector<int>& items) { return std::make_shared<ListInt>(items); },
                  [](const ListInt& other) { return std::make_shared<ListInt>(other.items()); })
-        .Method("Add", &ListInt::Add)
+        .Args("collection")
+        .Method("Add", &ListInt::Add).Args("item")
         .Method("AddRange", [](ListInt& l, const std::vector<int>& v) { l.AddRange(v); },
                 [](ListInt& l, const ListInt& v) { l.AddRange(v); })
+        .Args("collection")
         .Method("AsReadOnly", &ListInt::AsReadOnly)
-        .Method("BinarySearch", [](const ListInt& l, int item) { return l.BinarySearch(item); },
-                [](const ListInt& l, int item, C c) { return l.BinarySearch(item, c); },
-                [](const ListInt& l, int index, int count, int item, OptC c) {
-                    return l.BinarySearch(index, count, item, c.value_or(nullptr));
-                })
+        .Method("BinarySearch", [](const ListInt& l, int item, std::optional<ListInt::Comparison> c) {
+            return c ? l.BinarySearch(item, *c) : l.BinarySearch(item);
+        }).Args("item", "comparer")
+        .Method("BinarySearch", [](const ListInt& l, int index, int count, int item, OptC c) {
+            return l.BinarySearch(index, count, item, c.value_or(nullptr));
+        })
+        .Args("index", "count", "item", "comparer")
         .Method("Clear", &ListInt::Clear)
-        .Method("Contains", &ListInt::Contains)
-        .Method("Exists", &ListInt::Exists)
-        .Method("Find", &ListInt::Find)
-        .Method("FindAll", &ListInt::FindAll)
-        .Method("FindIndex", [](const ListInt& l, P m) { return l.FindIndex(m); },
-                [](const ListInt& l, int start, P m) { return l.FindIndex(start, m); },
-                [](const ListInt& l, int start, int count, P m) { return l.FindIndex(start, count, m); })
-        .Method("FindLast", &ListInt::FindLast)
-        .Method("FindLastIndex", [](const ListInt& l, P m) { return l.FindLastIndex(m); },
-                [](const ListInt& l, int start, P m) { return l.FindLastIndex(start, m); },
-                [](const ListInt& l, int start, int count, P m) { return l.FindLastIndex(start, count, m); })
-        .Method("ForEach", &ListInt::ForEach)
-        .Method("GetRange", &ListInt::GetRange)
-        .Method("IndexOf", [](const ListInt& l, int item) { return l.IndexOf(item); },
-                [](const ListInt& l, int item, int index) { return l.IndexOf(item, index); },
-                [](const ListInt& l, int item, int index, int count) { return l.IndexOf(item, index, count); })
-        .Method("Insert", &ListInt::Insert)
+        .Method("Contains", &ListInt::Contains).Args("item")
+        .Method("Exists", &ListInt::Exists).Args("match")
+        .Method("Find", &ListInt::Find).Args("match")
+        .Method("FindAll", &ListInt::FindAll).Args("match")
+        .Method("FindIndex", [](const ListInt& l, P m) { return l.FindIndex(m); }).Args("match")
+        .Method("FindIndex", [](const ListInt& l, int start, P m) { return l.FindIndex(start, m); }).Args("startIndex", "match")
+        .Method("FindIndex", [](const ListInt& l, int start, int count, P m) { return l.FindIndex(start, count, m); })
+        .Args("startIndex", "count", "match")
+        .Method("FindLast", &ListInt::FindLast).Args("match")
+        .Method("FindLastIndex", [](const ListInt& l, P m) { return l.FindLastIndex(m); }).Args("match")
+        .Method("FindLastIndex", [](const ListInt& l, int start, P m) { return l.FindLastIndex(start, m); }).Args("startIndex", "match")
+        .Method("FindLastIndex", [](const ListInt& l, int start, int count, P m) { return l.FindLastIndex(start, count, m); })
+        .Args("startIndex", "count", "match")
+        .Method("ForEach", &ListInt::ForEach).Args("action")
+        .Method("GetRange", &ListInt::GetRange).Args("index", "count")
+        .Method("IndexOf", [](const ListInt& l, int item, std::optional<int> index, std::optional<int> count) {
+            return !index ? l.IndexOf(item) : !count ? l.IndexOf(item, *index) : l.IndexOf(item, *index, *count);
+        }).Args("item", "index", "count")
+        .Method("Insert", &ListInt::Insert).Args("index", "item")
         .Method("InsertRange", [](ListInt& l, int index, const std::vector<int>& v) { l.InsertRange(index, v); },
                 [](ListInt& l, int index, const ListInt& v) { l.InsertRange(index, v); })
-        .Method("LastIndexOf", [](const ListInt& l, int item) { return l.LastIndexOf(item); },
-                [](const ListInt& l, int item, int index) { return l.LastIndexOf(item, index); },
-                [](const ListInt& l, int item, int index, int count) { return l.LastIndexOf(item, index, count); })
-        .Method("Remove", &ListInt::Remove)
-        .Method("RemoveAll", &ListInt::RemoveAll)
-        .Method("RemoveAt", &ListInt::RemoveAt)
-        .Method("RemoveRange", &ListInt::RemoveRange)
+        .Args("index", "collection")
+        .Method("LastIndexOf", [](const ListInt& l, int item, std::optional<int> index, std::optional<int> count) {
+            return !index ? l.LastIndexOf(item) : !count ? l.LastIndexOf(item, *index) : l.LastIndexOf(item, *index, *count);
+        }).Args("item", "index", "count")
+        .Method("Remove", &ListInt::Remove).Args("item")
+        .Method("RemoveAll", &ListInt::RemoveAll).Args("match")
+        .Method("RemoveAt", &ListInt::RemoveAt).Args("index")
+        .Method("RemoveRange", &ListInt::RemoveRange).Args("index", "count")
         .Method("Reverse", [](ListInt& l) { l.Reverse(); }, [](ListInt& l, int index, int count) { l.Reverse(index, count); })
-        .Method("Sort", [](ListInt& l) { l.Sort(); }, [](ListInt& l, C c) { l.Sort(c); },
-                [](ListInt& l, int index, int count, OptC c) { l.Sort(index, count, c.value_or(nullptr)); })
+        .Args("index", "count")
+        // Sort(nil) is an error (a null comparison), not Sort(); in the ranged form nil
+        // means the default order.
+        .Method("Sort", [](ListInt& l) { l.Sort(); }, [](ListInt& l, C c) { l.Sort(c); }).Args("comparison")
+        .Method("Sort", [](ListInt& l, int index, int count, OptC c) { l.Sort(index, count, c.value_or(nullptr)); }).Args("index", "count", "comparer")
         .Method("ToArray", &ListInt::ToArray)
         .Method("TrimExcess", &ListInt::TrimExcess)
-        .Method("TrueForAll", &ListInt::TrueForAll)
+        .Method("TrueForAll", &ListInt::TrueForAll).Args("match")
         .Property("Capacity", &ListInt::Capacity, &ListInt::set_Capacity)
         .Property("Count", &ListInt::Count)
         .Indexer(&ListInt::Get, &ListInt::Set)
@@ -276,16 +289,16 @@ void BindListInt(lua::LuaState& state) {
 void BindDictIntStr(lua::LuaState& state) {
     using V = const std::optional<std::string>&;
     lua::ValueClass<IntKeyComparer>(state, "DictIntStr.KeyComparer")
-        .Method("Equals", [](const IntKeyComparer&, int a, int b) { return a == b; })
-        .Method("GetHashCode", [](const IntKeyComparer&, int x) { return x; });
+        .Method("Equals", [](const IntKeyComparer&, int a, int b) { return a == b; }).Args("x", "y")
+        .Method("GetHashCode", [](const IntKeyComparer&, int x) { return x; }).Args("obj");
     lua::Class<DictIntStr>(state, "DictIntStr")
         .Ctor<>()
-        .Ctor<int>()
-        .Factory([](const DictIntStr& other) { return std::make_shared<DictIntStr>(other); })
-        .Method("Add", [](DictIntStr& d, int key, V value) { d.Add(key, value); })
+        .Ctor<int>().Args("capacity")
+        .Factory([](const DictIntStr& other) { return std::make_shared<DictIntStr>(other); }).Args("dictionary")
+        .Method("Add", [](DictIntStr& d, int key, V value) { d.Add(key, value); }).Args("key", "value")
         .Method("Clear", &DictIntStr::Clear)
-        .Method("ContainsKey", &DictIntStr::ContainsKey)
-        .Method("ContainsValue", [](const DictIntStr& d, V value) { return d.ContainsValue(value); })
+        .Method("ContainsKey", &DictIntStr::ContainsKey).Args("key")
+        .Method("ContainsValue", [](const DictIntStr& d, V value) { return d.ContainsValue(value); }).Args("value")
         .Method("GetObjectData",
                 [](const DictIntStr& d, const lua::LuaTableRef& info, const lua::LuaRef&) {
                     if (info.isNil()) throw ArgumentNullException("info");
@@ -306,9 +319,10 @@ void BindDictIntStr(lua::LuaState& state) {
                     }
                     info.Set("KeyValuePairs", lua::LuaRef::Pop(L));
                 })
-        .Method("OnDeserialization", [](DictIntStr&, const lua::LuaRef&) {})
-        .Method("Remove", &DictIntStr::Remove)
-        .Method("TryGetValue", &DictIntStr::TryGetValue)
+        .Args("info", "context")
+        .Method("OnDeserialization", [](DictIntStr&, const lua::LuaRef&) {}).Args("sender")
+        .Method("Remove", &DictIntStr::Remove).Args("key")
+        .Method("TryGetValue", &DictIntStr::TryGetValue).Args("key")
         .Property("Count", &DictIntStr::Count)
         .Property("Comparer", [](const DictIntStr&) { return IntKeyComparer{}; })
         .Property("Keys", &DictIntStr::Keys)
@@ -336,136 +350,123 @@ void BindString(lua::LuaState& state) {
     using T = const Text&;
     using CS = const CharSet&;
     using S = const Separators&;
+    using OptInt = std::optional<int>;
     auto cls = lua::ValueClass<String>(state, "String");
     cls.info()->asText = [](const void* p, std::string& out) {
         out = static_cast<const String*>(p)->ToUtf8();
         return true;
     };
-    cls.Factory([](T t) { return String(t.units); }, [](char16_t c, int count) { return String(String::Make(c, count)); },
-                [](const std::vector<char16_t>& chars) { return String(Units(chars.begin(), chars.end())); },
-                [](const std::vector<char16_t>& chars, int start, int length) {
-                    return String(String::Make(chars, start, length));
-                })
+    // Left-out counts run to the end (backwards for the LastIndexOf family);
+    // left-out comparisons are ordinal (0), normal forms C (1).
+    auto size = [](T s) { return static_cast<int>(s.units.size()); };
+    cls.Factory([](T t) { return String(t.units); }).Args("value")
+        .Factory([](char16_t c, int count) { return String(String::Make(c, count)); }).Args("c", "count")
+        .Factory([](const std::vector<char16_t>& chars) { return String(Units(chars.begin(), chars.end())); },
+                 [](const std::vector<char16_t>& chars, int start, int length) { return String(String::Make(chars, start, length)); })
+        .Args("value", "startIndex", "length")
         .Method("GetTypeCode", [](T) { return String::kTypeCode; })
         .Method("ToCharArray", [](T s) { return std::vector<char16_t>(s.units.begin(), s.units.end()); },
                 [](T s, int start, int length) { return String::ToCharArray(s.view(), start, length); })
-        .Method("Split", [](T s) { return ToLuaTexts(String::SplitChars(s.view(), {}, kAll, 0)); },
-                [](T s, S sep) { return ToLuaTexts(Split(s, sep, kAll, 0)); },
-                [](T s, S sep, int options) { return ToLuaTexts(Split(s, sep, kAll, options)); },
-                [](T s, S sep, int count, int options) { return ToLuaTexts(Split(s, sep, count, options)); })
-        .Method("Substring", [](T s, int start) { return String::Substring(s.view(), start); },
-                [](T s, int start, int length) { return String::Substring(s.view(), start, length); })
-        .Method("Trim", [](T s) { return String::Trim(s.view(), nullptr); }, [](T s, CS c) { return String::Trim(s.view(), &c.chars); })
-        .Method("TrimStart", [](T s) { return String::TrimStart(s.view(), nullptr); },
-                [](T s, CS c) { return String::TrimStart(s.view(), &c.chars); })
-        .Method("TrimEnd", [](T s) { return String::TrimEnd(s.view(), nullptr); },
-                [](T s, CS c) { return String::TrimEnd(s.view(), &c.chars); })
-        .Method("CompareTo", [](T s, const OptText& o) { return String::CompareTo(s.view(), Opt(o)); })
-        .Method("EndsWith", [](T s, T v) { return String::EndsWith(s.view(), v.view(), 0); },
-                [](T s, char16_t c) { return !s.units.empty() && s.units.back() == c; },
-                [](T s, T v, int comparison) { return String::EndsWith(s.view(), v.view(), comparison); },
-                [](T s, T v, bool ignoreCase, const lua::LuaRef&) { return String::EndsWith(s.view(), v.view(), ignoreCase ? 1 : 0); })
-        .Method("IndexOfAny", [](T s, CS c) { return String::IndexOfAny(s.view(), c.chars, 0, static_cast<int>(s.units.size())); },
-                [](T s, CS c, int start) {
-                    return String::IndexOfAny(s.view(), c.chars, start, static_cast<int>(s.units.size()) - start);
-                },
-                [](T s, CS c, int start, int count) { return String::IndexOfAny(s.view(), c.chars, start, count); })
-        .Method("IndexOf", [](T s, char16_t c) { return String::IndexOf(s.view(), c, 0, static_cast<int>(s.units.size())); },
-                [](T s, char16_t c, int start) {
-                    return String::IndexOf(s.view(), c, start, static_cast<int>(s.units.size()) - start);
-                },
-                [](T s, char16_t c, int start, int count) { return String::IndexOf(s.view(), c, start, count); },
-                [](T s, T v) { return String::IndexOf(s.view(), v.view(), 0, static_cast<int>(s.units.size()), 0); },
-                [](T s, T v, int start) {
-                    return String::IndexOf(s.view(), v.view(), start, static_cast<int>(s.units.size()) - start, 0);
-                },
-                [](T s, T v, int start, int count) { return String::IndexOf(s.view(), v.view(), start, count, 0); },
-                [](T s, T v, int start, int count, int comparison) {
-                    return String::IndexOf(s.view(), v.view(), start, count, comparison);
-                })
-        .Method("LastIndexOf",
-                [](T s, char16_t c) {
-                    int n = static_cast<int>(s.units.size());
-                    return String::LastIndexOf(s.view(), c, n - 1, n);
-                },
-                [](T s, char16_t c, int start) { return String::LastIndexOf(s.view(), c, start, start + 1); },
-                [](T s, char16_t c, int start, int count) { return String::LastIndexOf(s.view(), c, start, count); },
-                [](T s, T v) {
-                    int n = static_cast<int>(s.units.size());
-                    return String::LastIndexOf(s.view(), v.view(), n - 1, n, 0);
-                },
-                [](T s, T v, int start) { return String::LastIndexOf(s.view(), v.view(), start, start + 1, 0); },
-                [](T s, T v, int start, int count) { return String::LastIndexOf(s.view(), v.view(), start, count, 0); },
-                [](T s, T v, int start, int count, int comparison) {
-                    return String::LastIndexOf(s.view(), v.view(), start, count, comparison);
-                })
-        .Method("LastIndexOfAny",
-                [](T s, CS c) {
-                    int n = static_cast<int>(s.units.size());
-                    return String::LastIndexOfAny(s.view(), c.chars, n - 1, n);
-                },
-                [](T s, CS c, int start) { return String::LastIndexOfAny(s.view(), c.chars, start, start + 1); },
-                [](T s, CS c, int start, int count) { return String::LastIndexOfAny(s.view(), c.chars, start, count); })
-        .Method("Contains", [](T s, T v) { return String::Contains(s.view(), v.view(), 4); },
-                [](T s, char16_t c) { return s.units.find(c) != Units::npos; },
-                [](T s, T v, int comparison) { return String::Contains(s.view(), v.view(), comparison); })
-        .Method("Normalize", [](T s) { return String::Normalize(s.view(), 1); },
-                [](T s, int form) { return String::Normalize(s.view(), form); })
-        .Method("IsNormalized", [](T s) { return String::IsNormalized(s.view(), 1); },
-                [](T s, int form) { return String::IsNormalized(s.view(), form); })
-        .Method("Remove", [](T s, int start) { return String::Remove(s.view(), start); },
-                [](T s, int start, int count) { return String::Remove(s.view(), start, count); })
-        .Method("PadLeft", [](T s, int width) { return String::PadLeft(s.view(), width, u' '); },
-                [](T s, int width, char16_t pad) { return String::PadLeft(s.view(), width, pad); })
-        .Method("PadRight", [](T s, int width) { return String::PadRight(s.view(), width, u' '); },
-                [](T s, int width, char16_t pad) { return String::PadRight(s.view(), width, pad); })
-        .Method("StartsWith", [](T s, T v) { return String::StartsWith(s.view(), v.view(), 0); },
-                [](T s, char16_t c) { return !s.units.empty() && s.units.front() == c; },
-                [](T s, T v, int comparison) { return String::StartsWith(s.view(), v.view(), comparison); },
-                [](T s, T v, bool ignoreCase, const lua::LuaRef&) {
-                    return String::StartsWith(s.view(), v.view(), ignoreCase ? 1 : 0);
-                })
+        .Args("startIndex", "length")
+        .Method("Split", [](T s, const std::optional<Separators>& sep, OptInt options) {
+            return ToLuaTexts(sep ? Split(s, *sep, kAll, options.value_or(0)) : String::SplitChars(s.view(), {}, kAll, options.value_or(0)));
+        }).Args("separator", "options")
+        .Method("Split", [](T s, S sep, int count, int options) { return ToLuaTexts(Split(s, sep, count, options)); })
+        .Args("separator", "count", "options")
+        .Method("Substring", [](T s, int start, OptInt length) {
+            return length ? String::Substring(s.view(), start, *length) : String::Substring(s.view(), start);
+        }).Args("startIndex", "length")
+        .Method("Trim", [](T s, const std::optional<CharSet>& c) { return String::Trim(s.view(), c ? &c->chars : nullptr); })
+        .Args("trimChars")
+        .Method("TrimStart", [](T s, const std::optional<CharSet>& c) { return String::TrimStart(s.view(), c ? &c->chars : nullptr); })
+        .Args("trimChars")
+        .Method("TrimEnd", [](T s, const std::optional<CharSet>& c) { return String::TrimEnd(s.view(), c ? &c->chars : nullptr); })
+        .Args("trimChars")
+        .Method("CompareTo", [](T s, const OptText& o) { return String::CompareTo(s.view(), Opt(o)); }).Args("value")
+        .Method("EndsWith", [](T s, T v, OptInt comparison) { return String::EndsWith(s.view(), v.view(), comparison.value_or(0)); })
+        .Args("value", "comparisonType")
+        .Method("EndsWith", [](T s, T v, bool ignoreCase, const lua::LuaRef&) { return String::EndsWith(s.view(), v.view(), ignoreCase ? 1 : 0); })
+        .Args("value", "ignoreCase", "culture")
+        .Method("EndsWith", [](T s, char16_t c) { return !s.units.empty() && s.units.back() == c; }).Args("value")
+        .Method("IndexOfAny", [size](T s, CS c, OptInt start, OptInt count) {
+            int from = start.value_or(0);
+            return String::IndexOfAny(s.view(), c.chars, from, count.value_or(size(s) - from));
+        }).Args("anyOf", "startIndex", "count")
+        .Method("IndexOf", [size](T s, char16_t c, OptInt start, OptInt count) {
+            int from = start.value_or(0);
+            return String::IndexOf(s.view(), c, from, count.value_or(size(s) - from));
+        }, [size](T s, T v, OptInt start, OptInt count, OptInt comparison) {
+            int from = start.value_or(0);
+            return String::IndexOf(s.view(), v.view(), from, count.value_or(size(s) - from), comparison.value_or(0));
+        }).Args("value", "startIndex", "count", "comparisonType")
+        .Method("LastIndexOf", [size](T s, char16_t c, OptInt start, OptInt count) {
+            int from = start.value_or(size(s) - 1);
+            return String::LastIndexOf(s.view(), c, from, count.value_or(from + 1));
+        }, [size](T s, T v, OptInt start, OptInt count, OptInt comparison) {
+            int from = start.value_or(size(s) - 1);
+            return String::LastIndexOf(s.view(), v.view(), from, count.value_or(from + 1), comparison.value_or(0));
+        }).Args("value", "startIndex", "count", "comparisonType")
+        .Method("LastIndexOfAny", [size](T s, CS c, OptInt start, OptInt count) {
+            int from = start.value_or(size(s) - 1);
+            return String::LastIndexOfAny(s.view(), c.chars, from, count.value_or(from + 1));
+        }).Args("anyOf", "startIndex", "count")
+        .Method("Contains", [](T s, T v, OptInt comparison) { return String::Contains(s.view(), v.view(), comparison.value_or(4)); },
+                [](T s, char16_t c) { return s.units.find(c) != Units::npos; })
+        .Args("value", "comparisonType")
+        .Method("Normalize", [](T s, OptInt form) { return String::Normalize(s.view(), form.value_or(1)); }).Args("normalizationForm")
+        .Method("IsNormalized", [](T s, OptInt form) { return String::IsNormalized(s.view(), form.value_or(1)); })
+        .Args("normalizationForm")
+        .Method("Remove", [](T s, int start, OptInt count) {
+            return count ? String::Remove(s.view(), start, *count) : String::Remove(s.view(), start);
+        }).Args("startIndex", "count")
+        .Method("PadLeft", [](T s, int width, std::optional<char16_t> pad) { return String::PadLeft(s.view(), width, pad.value_or(u' ')); })
+        .Args("totalWidth", "paddingChar")
+        .Method("PadRight", [](T s, int width, std::optional<char16_t> pad) { return String::PadRight(s.view(), width, pad.value_or(u' ')); })
+        .Args("totalWidth", "paddingChar")
+        .Method("StartsWith", [](T s, T v, OptInt comparison) { return String::StartsWith(s.view(), v.view(), comparison.value_or(0)); })
+        .Args("value", "comparisonType")
+        .Method("StartsWith", [](T s, T v, bool ignoreCase, const lua::LuaRef&) { return String::StartsWith(s.view(), v.view(), ignoreCase ? 1 : 0); })
+        .Args("value", "ignoreCase", "culture")
+        .Method("StartsWith", [](T s, char16_t c) { return !s.units.empty() && s.units.front() == c; }).Args("value")
         .Method("Replace", [](T s, char16_t a, char16_t b) { return String::Replace(s.view(), a, b); },
                 [](T s, const OptText& a, const OptText& b) {
                     if (!a) throw ArgumentNullException("oldValue");
                     return String::Replace(s.view(), a->view(), Opt(b));
                 })
-        .Method("ToLower", [](T s) { return String::ToLower(s.view()); },
-                [](T s, const lua::LuaRef&) { return String::ToLower(s.view()); })
+        .Args("oldValue", "newValue")
+        .Method("ToLower", [](T s, const std::optional<lua::LuaRef>&) { return String::ToLower(s.view()); }).Args("culture")
         .Method("ToLowerInvariant", [](T s) { return String::ToLower(s.view()); })
-        .Method("ToUpper", [](T s) { return String::ToUpper(s.view()); },
-                [](T s, const lua::LuaRef&) { return String::ToUpper(s.view()); })
+        .Method("ToUpper", [](T s, const std::optional<lua::LuaRef>&) { return String::ToUpper(s.view()); }).Args("culture")
         .Method("ToUpperInvariant", [](T s) { return String::ToUpper(s.view()); })
-        .Method("Insert", [](T s, int start, T v) { return String::Insert(s.view(), start, v.view()); })
-        .StaticMethod("Compare", [](const OptText& a, const OptText& b) { return String::Compare(Opt(a), Opt(b), 0); },
-                      [](const OptText& a, const OptText& b, bool ignoreCase) {
-                          return String::Compare(Opt(a), Opt(b), ignoreCase ? 1 : 0);
-                      },
-                      [](const OptText& a, const OptText& b, int comparison) { return String::Compare(Opt(a), Opt(b), comparison); },
-                      [](const OptText& a, int ia, const OptText& b, int ib, int length) {
-                          return String::Compare(Opt(a), ia, Opt(b), ib, length, 0);
-                      },
-                      [](const OptText& a, int ia, const OptText& b, int ib, int length, bool ignoreCase) {
-                          return String::Compare(Opt(a), ia, Opt(b), ib, length, ignoreCase ? 1 : 0);
-                      },
-                      [](const OptText& a, int ia, const OptText& b, int ib, int length, int comparison) {
-                          return String::Compare(Opt(a), ia, Opt(b), ib, length, comparison);
-                      })
-        .StaticMethod("CompareOrdinal", [](const OptText& a, const OptText& b) { return String::CompareOrdinal(Opt(a), Opt(b)); },
-                      [](const OptText& a, int ia, const OptText& b, int ib, int length) {
-                          return String::CompareOrdinal(Opt(a), ia, Opt(b), ib, length);
-                      })
-        .StaticMethod("IsNullOrEmpty", [](const OptText& s) { return !s || s->units.empty(); })
+        .Method("Insert", [](T s, int start, T v) { return String::Insert(s.view(), start, v.view()); }).Args("startIndex", "value")
+        .StaticMethod("Compare", [](const OptText& a, const OptText& b, OptInt comparison) {
+            return String::Compare(Opt(a), Opt(b), comparison.value_or(0));
+        }).Args("strA", "strB", "comparisonType")
+        .StaticMethod("Compare", [](const OptText& a, const OptText& b, bool ignoreCase) {
+            return String::Compare(Opt(a), Opt(b), ignoreCase ? 1 : 0);
+        }).Args("strA", "strB", "ignoreCase")
+        .StaticMethod("Compare", [](const OptText& a, int ia, const OptText& b, int ib, int length, OptInt comparison) {
+            return String::Compare(Opt(a), ia, Opt(b), ib, length, comparison.value_or(0));
+        }).Args("strA", "indexA", "strB", "indexB", "length", "comparisonType")
+        .StaticMethod("Compare", [](const OptText& a, int ia, const OptText& b, int ib, int length, bool ignoreCase) {
+            return String::Compare(Opt(a), ia, Opt(b), ib, length, ignoreCase ? 1 : 0);
+        }).Args("strA", "indexA", "strB", "indexB", "length", "ignoreCase")
+        .StaticMethod("CompareOrdinal", [](const OptText& a, const OptText& b) { return String::CompareOrdinal(Opt(a), Opt(b)); })
+        .Args("strA", "strB")
+        .StaticMethod("CompareOrdinal", [](const OptText& a, int ia, const OptText& b, int ib, int length) {
+            return String::CompareOrdinal(Opt(a), ia, Opt(b), ib, length);
+        }).Args("strA", "indexA", "strB", "indexB", "length")
+        .StaticMethod("IsNullOrEmpty", [](const OptText& s) { return !s || s->units.empty(); }).Args("value")
         .StaticMethod("Format", [](const OptText& format, const LuaVarArgs& args) {
             if (!format) throw ArgumentNullException("format");
             std::vector<String::FormatArg> list;
             ForEachParam(args, [&](lua_State* L, int idx) { list.push_back(ToFormatArg(L, idx)); });
             return String::Format(format->view(), list);
-        })
+        }).Args("format", "...")
         .StaticMethod("Copy", [](const OptText& s) {
             if (!s) throw ArgumentNullException("str");
             return s->units;
-        })
+        }).Args("str")
         .StaticMethod("Concat", [](const LuaVarArgs& args) {
             Units out;
             ForEachParam(args, [&](lua_State* L, int idx) { out += DisplayText(L, idx); });
@@ -474,42 +475,41 @@ void BindString(lua::LuaState& state) {
         .StaticMethod("Intern", [](const OptText& s) {
             if (!s) throw ArgumentNullException("str");
             return s->units;
-        })
+        }).Args("str")
         .StaticMethod("IsInterned", [](const OptText& s) {
             if (!s) throw ArgumentNullException("str");
             return s->units;
-        })
-        .StaticMethod("Join",
-                      [](const OptText& sep, const lua::LuaTableRef& values, int start, int count) {
-                          if (values.isNil()) throw ArgumentNullException("value");
-                          lua_State* L = values.state();
-                          lua::detail::TopGuard g{L, lua_gettop(L)};
-                          values.Push(L);
-                          int n = static_cast<int>(lua_rawlen(L, -1));
-                          if (start < 0) throw ArgumentOutOfRangeException("startIndex", "StartIndex cannot be less than zero.");
-                          if (count < 0) throw ArgumentOutOfRangeException("count", "Count cannot be less than zero.");
-                          if (start > n - count) throw ArgumentOutOfRangeException("startIndex", "Index and count must refer to a location within the buffer.");
-                          Units out;
-                          for (int i = 0; i < count; ++i) {
-                              if (i > 0 && sep) out += sep->units;
-                              lua_rawgeti(L, -1, start + i + 1);
-                              out += DisplayText(L, -1);
-                              lua_pop(L, 1);
-                          }
-                          return out;
-                      },
-                      [](const OptText& sep, const LuaVarArgs& values) {
-                          Units out;
-                          bool first = true;
-                          ForEachParam(values, [&](lua_State* L, int idx) {
-                              if (!first && sep) out += sep->units;
-                              first = false;
-                              out += DisplayText(L, idx);
-                          });
-                          return out;
-                      })
-        .StaticMethod("op_Equality", [](const OptText& a, const OptText& b) { return Opt(a) == Opt(b); })
-        .StaticMethod("op_Inequality", [](const OptText& a, const OptText& b) { return Opt(a) != Opt(b); })
+        }).Args("str")
+        .StaticMethod("Join", [](const OptText& sep, const lua::LuaTableRef& values, int start, int count) {
+            if (values.isNil()) throw ArgumentNullException("value");
+            lua_State* L = values.state();
+            lua::detail::TopGuard g{L, lua_gettop(L)};
+            values.Push(L);
+            int n = static_cast<int>(lua_rawlen(L, -1));
+            if (start < 0) throw ArgumentOutOfRangeException("startIndex", "StartIndex cannot be less than zero.");
+            if (count < 0) throw ArgumentOutOfRangeException("count", "Count cannot be less than zero.");
+            if (start > n - count) throw ArgumentOutOfRangeException("startIndex", "Index and count must refer to a location within the buffer.");
+            Units out;
+            for (int i = 0; i < count; ++i) {
+                if (i > 0 && sep) out += sep->units;
+                lua_rawgeti(L, -1, start + i + 1);
+                out += DisplayText(L, -1);
+                lua_pop(L, 1);
+            }
+            return out;
+        }).Args("separator", "value", "startIndex", "count")
+        .StaticMethod("Join", [](const OptText& sep, const LuaVarArgs& values) {
+            Units out;
+            bool first = true;
+            ForEachParam(values, [&](lua_State* L, int idx) {
+                if (!first && sep) out += sep->units;
+                first = false;
+                out += DisplayText(L, idx);
+            });
+            return out;
+        }).Args("separator", "...")
+        .StaticMethod("op_Equality", [](const OptText& a, const OptText& b) { return Opt(a) == Opt(b); }).Args("a", "b")
+        .StaticMethod("op_Inequality", [](const OptText& a, const OptText& b) { return Opt(a) != Opt(b); }).Args("a", "b")
         .StaticProperty("Empty", [] { return std::string(); })
         .Property("Length", &String::Length)
         .Indexer([](const String& s, int index) { return s.At(index); })
