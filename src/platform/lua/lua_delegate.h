@@ -14,6 +14,8 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
+#include <type_traits>
 #include <typeinfo>
 
 #include "platform/core/delegate.h"
@@ -134,5 +136,34 @@ struct Stack<std::function<R(A...)>> {
     }
     static std::string Name(lua_State*) { return "function"; }
 };
+
+namespace detail {
+template <class T>
+struct NullableArg {
+    using type = T;
+    static T Unwrap(T&& v) { return std::move(v); }
+};
+template <class R, class... A>
+struct NullableArg<Delegate<R(A...)>> {
+    using type = std::optional<Delegate<R(A...)>>;
+    static Delegate<R(A...)> Unwrap(type&& v) { return v ? std::move(*v) : Delegate<R(A...)>(); }
+};
+template <class F>
+struct NullableCallbacksOf;
+template <class R, class... A>
+struct NullableCallbacksOf<R (*)(A...)> {
+    template <R (*F)(A...)>
+    static R Call(typename NullableArg<std::remove_cvref_t<A>>::type... a) {
+        return F(NullableArg<std::remove_cvref_t<A>>::Unwrap(std::move(a))...);
+    }
+};
+}  // namespace detail
+
+// F bound so that each of its Delegate parameters also takes nil, passed on as an
+// empty delegate: for native functions whose callbacks are documented as optional.
+template <auto F>
+constexpr auto NullableCallbacks() {
+    return &detail::NullableCallbacksOf<decltype(F)>::template Call<F>;
+}
 
 }  // namespace vanta::lua

@@ -206,6 +206,12 @@ private:
         }
     }
 
+// gcc 12 takes a disengaged std::optional<Delegate> argument for a read of an
+// unset shared_ptr once Call is inlined (its known optional false positive).
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
     template <std::size_t... I>
     int Call([[maybe_unused]] lua_State* L, [[maybe_unused]] int first, std::index_sequence<I...>) {
         // Braced initialisation converts the arguments left to right.
@@ -218,6 +224,9 @@ private:
             return PushAny(L, std::invoke(m_F, ArgT<P>::Forward(std::get<I>(args))...));
         }
     }
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
 
     F m_F;
 };

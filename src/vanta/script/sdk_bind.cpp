@@ -186,32 +186,37 @@ void BindVantaSDK(LuaState& s) {
         .Value("CHINAUNICOM", S::SimCardType::CHINAUNICOM)
         .Value("CHINATELECOM", S::SimCardType::CHINATELECOM);
 
-    using LS = S::LoginSuccessDelegate;
-    using ED = S::ErrorDelegate;
+    // Every callback of these operations may be nil: the answer then only reaches
+    // the handlers attached to the SDK's events.
+    using LS = std::optional<S::LoginSuccessDelegate>;
+    using ED = std::optional<S::ErrorDelegate>;
+    using PC = std::optional<S::PurchaseCompleteDelegate>;
+    using PE = std::optional<S::PurchaseErrorDelegate>;
+    using PS = std::optional<S::PurchaseSuccessDelegate>;
+    const auto cb = [](auto&& d) { return d ? std::move(*d) : std::remove_cvref_t<decltype(*d)>(); };
     lua::Class<S>(s, "Vanta.External.VantaSDK")
-        .StaticMethod("Login", [](LS ok, ED err) { S::Login(std::move(ok), std::move(err)); })
+        .StaticMethod("Login", [cb](LS ok, ED err) { S::Login(cb(ok), cb(err)); })
         .Args("onLoginSuccess", "onLoginError")
-        .StaticMethod("Login", [](bool guest, LS ok, ED err) { S::Login(guest, std::move(ok), std::move(err)); })
+        .StaticMethod("Login", [cb](bool guest, LS ok, ED err) { S::Login(guest, cb(ok), cb(err)); })
         .Args("guest", "onLoginSuccess", "onLoginError")
-        .StaticMethod("Login", [](std::string_view user, std::string_view pwd, LS ok, ED err) {
-            S::Login(user, pwd, std::move(ok), std::move(err));
+        .StaticMethod("Login", [cb](std::string_view user, std::string_view pwd, LS ok, ED err) {
+            S::Login(user, pwd, cb(ok), cb(err));
         }).Args("userName", "password", "onLoginSuccess", "onLoginError")
-        .StaticMethod("Register", &S::Register).Args("userName", "password", "onLoginSuccess", "onLoginError")
-        .StaticMethod("BindAccount", &S::BindAccount).Args("userName", "newUserName", "newPassword", "onLoginSuccess", "onLoginError")
-        .StaticMethod("SwitchAccount", &S::SwitchAccount).Args("onLoginSuccess", "onLoginError")
-        .StaticMethod("GooglePlayAppLogin", &S::GooglePlayAppLogin).Args("onLoginSuccess", "onLoginError")
-        .StaticMethod("FacebookAppLogin", &S::FacebookAppLogin).Args("onLoginSuccess", "onLoginError")
-        .StaticMethod("Logout", &S::Logout).Args("onLogout")
-        .StaticMethod("GetServerList", &S::GetServerList).Args("onGetServerList")
-        .StaticMethod("InitServer", &S::InitServer).Args("serverId", "onInitServer")
-        .StaticMethod("Purchase", [](std::string_view product, std::string_view item, std::string_view order, std::int32_t price,
-                                     S::PurchaseCompleteDelegate c, S::PurchaseErrorDelegate e, S::PurchaseSuccessDelegate ok) {
-            S::Purchase(product, item, order, price, std::move(c), std::move(e), std::move(ok));
-        }).Args("productId", "itemName", "partnersOrderId", "price", "onPurchaseComplete", "onPurchaseError", "onPurchaseSuccess")
-        .StaticMethod("Purchase", [](std::string_view product, std::string_view item, std::string_view order, std::int32_t price,
-                                     std::int32_t count, S::PurchaseCompleteDelegate c, S::PurchaseErrorDelegate e,
-                                     S::PurchaseSuccessDelegate ok) {
-            S::Purchase(product, item, order, price, count, std::move(c), std::move(e), std::move(ok));
+        .StaticMethod("Register", lua::NullableCallbacks<&S::Register>()).Args("userName", "password", "onLoginSuccess", "onLoginError")
+        .StaticMethod("BindAccount", lua::NullableCallbacks<&S::BindAccount>())
+        .Args("userName", "newUserName", "newPassword", "onLoginSuccess", "onLoginError")
+        .StaticMethod("SwitchAccount", lua::NullableCallbacks<&S::SwitchAccount>()).Args("onLoginSuccess", "onLoginError")
+        .StaticMethod("GooglePlayAppLogin", lua::NullableCallbacks<&S::GooglePlayAppLogin>()).Args("onLoginSuccess", "onLoginError")
+        .StaticMethod("FacebookAppLogin", lua::NullableCallbacks<&S::FacebookAppLogin>()).Args("onLoginSuccess", "onLoginError")
+        .StaticMethod("Logout", lua::NullableCallbacks<&S::Logout>()).Args("onLogout")
+        .StaticMethod("GetServerList", lua::NullableCallbacks<&S::GetServerList>()).Args("onGetServerList")
+        .StaticMethod("InitServer", lua::NullableCallbacks<&S::InitServer>()).Args("serverId", "onInitServer")
+        .StaticMethod("Purchase", [cb](std::string_view product, std::string_view item, std::string_view order, std::int32_t price,
+                                       PC c, PE e, PS ok) { S::Purchase(product, item, order, price, cb(c), cb(e), cb(ok)); })
+        .Args("productId", "itemName", "partnersOrderId", "price", "onPurchaseComplete", "onPurchaseError", "onPurchaseSuccess")
+        .StaticMethod("Purchase", [cb](std::string_view product, std::string_view item, std::string_view order, std::int32_t price,
+                                       std::int32_t count, PC c, PE e, PS ok) {
+            S::Purchase(product, item, order, price, count, cb(c), cb(e), cb(ok));
         }).Args("productId", "itemName", "partnersOrderId", "price", "count", "onPurchaseComplete", "onPurchaseError", "onPurchaseSuccess")
         .StaticMethod("SetUserIdentifier", &S::SetUserIdentifier).Args("identifier")
         .StaticMethod("GetGooglePlayUserName", &S::GetGooglePlayUserName)

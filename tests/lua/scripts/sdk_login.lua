@@ -82,5 +82,14 @@ steps({
         SDK.Login("ann", "secret", function() end, function() end)
         eq(sdk_calls("LoginWithPWD")[1], 'static com.pelnix.vanta.VantaSDK.LoginWithPWD("ann", "secret")', "native call")
         contains(error_of(SDK.Login, 5), "Login", "a number is no callback")
+        -- Callbacks may be nil: the answer then reaches only the event's own handlers.
+        direct = 0
+        SDK.Login(nil, nil)
+        SDK.Purchase("p", "item", "order", 100, nil, nil, nil)
+        SDK.Logout(nil)
+        loginSuccess("11")
+    end,
+    function()
+        eq(direct, 1, "a login with nil callbacks is answered on the event")
     end,
 })
