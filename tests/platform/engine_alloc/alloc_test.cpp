@@ -1,64 +1,19 @@
 // Counts heap allocations of engine hot paths once their scratch storage is warm.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <new>
 #include <vector>
 
+#include "support/alloc_counter.h"
 #include "platform/engine/objects/engine.h"
 #include "platform/engine/objects/scene_object.h"
 #include "platform/engine/objects/transform.h"
 #include "platform/engine/services/log.h"
 
 namespace {
-bool g_Counting = false;
-long g_Allocations = 0;
-
-void* Allocate(std::size_t n) {
-    if (g_Counting) ++g_Allocations;
-    if (void* p = std::malloc(n ? n : 1)) return p;
-    throw std::bad_alloc();
-}
-void* AllocateAligned(std::size_t n, std::align_val_t al) {
-    if (g_Counting) ++g_Allocations;
-    std::size_t a = static_cast<std::size_t>(al);
-    if (void* p = std::aligned_alloc(a, (n + a - 1) / a * a)) return p;
-    throw std::bad_alloc();
-}
-}  // namespace
-
-void* operator new(std::size_t n) { return Allocate(n); }
-void* operator new[](std::size_t n) { return Allocate(n); }
-void* operator new(std::size_t n, const std::nothrow_t&) noexcept {
-    try {
-        return Allocate(n);
-    } catch (...) {
-        return nullptr;
-    }
-}
-void* operator new[](std::size_t n, const std::nothrow_t& t) noexcept { return operator new(n, t); }
-void* operator new(std::size_t n, std::align_val_t a) { return AllocateAligned(n, a); }
-void* operator new[](std::size_t n, std::align_val_t a) { return AllocateAligned(n, a); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
-void operator delete(void* p, std::align_val_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::align_val_t) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
-
-namespace {
 
 using namespace vanta::engine;
 
-long Count(const std::function<void()>& f) {
-    g_Allocations = 0;
-    g_Counting = true;
-    f();
-    g_Counting = false;
-    return g_Allocations;
-}
+long Count(const std::function<void()>& f) { return vanta::test::CountAllocations(f); }
 
 class Counted : public Behaviour {
 public:
@@ -127,3 +82,9 @@ TEST_F(EngineAlloc, AFrameOfIdleAndUpdatingBehavioursAllocatesNothing) {
 }
 
 }  // namespace
+
+// The zero counts above mean something only if the counter sees allocations.
+TEST(AllocationCounter, SeesAnAllocation) {
+    static std::vector<int> kept;
+    EXPECT_GT(vanta::test::CountAllocations([] { kept.reserve(kept.capacity() + 1024); }), 0);
+}
