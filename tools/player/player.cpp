@@ -38,8 +38,9 @@ namespace fs = std::filesystem;
 std::string HelpText() {
     return std::string(
                "Usage: vanta run DIR [--frames N] [--fps F] [--fast] [--screen WxH] [--persistent PATH]\n"
-               "                     [--input FILE] [--quiet] [--watch] [--stats]\n"
+               "                     [--input FILE] [--quiet] [--watch] [--stats] [--lua-memory MB]\n"
                "       vanta new DIR\n"
+               "       vanta api [--lua-annotations FILE] [--markdown DIR]\n"
                "       vanta --help\n"
                "\n"
                "run: runs the game in DIR headless. DIR/package is the application package: built-in\n"
@@ -49,6 +50,8 @@ std::string HelpText() {
                "the scripts (Launch.Preload, then Launch.Launcher once every class is registered).\n"
                "new: writes a minimal game into DIR (preload, launcher and Main) that `vanta run DIR`\n"
                "runs at once; refuses to overwrite any file.\n"
+               "api: writes the script API as Lua Language Server annotations and as a Markdown\n"
+               "reference, from the same registration that `run` makes (`vanta api --help`).\n"
                "\n"
                "Options of run:\n"
                "  --frames N         stop after N frames, stepped as fast as they run (default: run\n"
