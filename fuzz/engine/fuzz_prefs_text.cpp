@@ -10,20 +10,6 @@
 
 namespace {
 
-std::string Escape(std::string_view s) {
-    std::string out;
-    for (char c : s) {
-        switch (c) {
-            case '\\': out += "\\\\"; break;
-            case '\t': out += "\\t"; break;
-            case '\n': out += "\\n"; break;
-            case '\r': out += "\\r"; break;
-            default: out += c;
-        }
-    }
-    return out;
-}
-
 bool Same(const std::vector<vanta::engine::Prefs::Entry>& a, const std::vector<vanta::engine::Prefs::Entry>& b) {
     if (a.size() != b.size()) return false;
     for (std::size_t i = 0; i < a.size(); ++i)
@@ -42,8 +28,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (why.empty()) __builtin_trap();  // a refusal always says why
         return 0;
     }
-    std::string again = "VANTA-PREFS 1\n";
-    for (const Prefs::Entry& e : entries) again += std::string(1, e.type) + "\t" + Escape(e.key) + "\t" + Escape(e.value) + "\n";
+    const std::string again = Prefs::FormatText(entries);
     std::vector<Prefs::Entry> reread;
     if (!Prefs::ParseText(again, reread, why) || !Same(entries, reread)) __builtin_trap();
     return 0;

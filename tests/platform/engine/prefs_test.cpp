@@ -160,6 +160,7 @@ TEST_F(PrefsTest, ParseTextReadsEntriesWithoutTouchingTheStore) {
     EXPECT_EQ(entries[0].value, "2") << "the later line wins";
     EXPECT_EQ(entries[1].value, "x\ty");
     EXPECT_EQ(entries[2].value, "0.5");
+    EXPECT_EQ(Prefs::FormatText(entries), "VANTA-PREFS 1\ni\ta\t2\ns\tb\tx\\ty\nf\tc\t0.5\n") << "the inverse, escapes and all";
     EXPECT_FALSE(Prefs::ParseText("VANTA-PREFS 1\ni\ta\tone\n", entries, why));
     EXPECT_EQ(why, "line 2: bad integer");
     EXPECT_EQ(Prefs::GetInt("kept"), 5);

@@ -169,6 +169,15 @@ void Set(std::string_view key, Value v) {
     s.dirty = true;
 }
 
+void AppendLine(std::string& out, char type, std::string_view key, std::string_view value) {
+    out += type;
+    out += '\t';
+    out += Escape(key);
+    out += '\t';
+    out += Escape(value);
+    out += '\n';
+}
+
 std::string Serialise(const PrefsState& s) {
     std::string out = kHeader;
     out += '\n';
@@ -176,12 +185,12 @@ std::string Serialise(const PrefsState& s) {
         char buf[64];
         if (auto* i = std::get_if<int>(&v)) {
             auto r = std::to_chars(buf, buf + sizeof buf, *i);
-            out += "i\t" + Escape(k) + "\t" + std::string(buf, r.ptr) + "\n";
+            AppendLine(out, 'i', k, std::string_view(buf, r.ptr - buf));
         } else if (auto* f = std::get_if<float>(&v)) {
             auto r = std::to_chars(buf, buf + sizeof buf, *f);
-            out += "f\t" + Escape(k) + "\t" + std::string(buf, r.ptr) + "\n";
+            AppendLine(out, 'f', k, std::string_view(buf, r.ptr - buf));
         } else {
-            out += "s\t" + Escape(k) + "\t" + Escape(std::get<std::string>(v)) + "\n";
+            AppendLine(out, 's', k, std::get<std::string>(v));
         }
     }
     return out;
@@ -300,5 +309,12 @@ bool Prefs::Save() {
 }
 
 void Prefs::Reset() { S() = PrefsState(); }
+
+std::string Prefs::FormatText(const std::vector<Entry>& entries) {
+    std::string out = kHeader;
+    out += '\n';
+    for (const Entry& e : entries) AppendLine(out, e.type, e.key, e.value);
+    return out;
+}
 
 }  // namespace vanta::engine

@@ -50,6 +50,8 @@ public:
     // replaces an earlier one); false with the reason when the text does not
     // follow the format. Reads no file and leaves the store alone.
     static bool ParseText(std::string_view text, std::vector<Entry>& entries, std::string& why);
+    // The file's text for entries, as Save writes it: ParseText's inverse.
+    static std::string FormatText(const std::vector<Entry>& entries);
 
 private:
     friend class Engine;
