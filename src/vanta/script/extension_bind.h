@@ -83,8 +83,8 @@ inline int ReadNumbers(lua_State* L, int first, int count, float* out) noexcept 
     return 0;
 }
 
-// One accessor pair: P names them (kGet, kSet), the property they replace
-// (kProperty) and the setter's parameters of a 2D value (kArg0, kArg1), and
+// One accessor pair: P gives its property code (kCode), names the pair (kGet,
+// kSet), the property it replaces (kProperty) and the setter's parameters of a 2D value (kArg0, kArg1), and
 // reads and writes the property of T as P::Value (Vector2 or Vector3).
 template <class T, class P>
 int GetImpl(lua_State* L) noexcept {
@@ -148,8 +148,16 @@ void AddPair(lua_State* L) {
 template <class... P>
 struct Pairs {};
 
+// True when the pairs come in the order of their property codes (kCode: 0, 1, ...).
+template <class... P>
+constexpr bool InCodeOrder() {
+    int next = 0;
+    return ((static_cast<int>(P::kCode) == next++) && ...);
+}
+
 template <class T, class... P>
 void AddPairs(lua_State* L, Pairs<P...>) {
+    static_assert(InCodeOrder<P...>(), "one pair per property code, in code order");
     (AddPair<T, P>(L), ...);
     (DelMember(L, P::kProperty), ...);
 }
