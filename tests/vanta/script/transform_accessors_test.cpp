@@ -70,6 +70,15 @@ TEST_F(Accessors, ReplacedPropertiesAreMissingMembersAndGettersReturnNumbers) {
                        "()) return r.n .. type(r[1]) .. type(r[2]) .. type(r[3])"),
                   "3numbernumbernumber")
             << getter;
+    // Nothing is allocated per call: no vector, no table, no string.
+    EXPECT_EQ(Eval("local t = SceneObject('a').transform "
+                   "local function run() for i = 1, 1000 do "
+                   "  t:SetPosition(i, 2, 3) t:SetLocalEulerAngles(0, i, 0) t:SetLocalScale(1, 2, i) "
+                   "  local x, y, z = t:GetPosition() local a, b, c = t:GetLocalEulerAngles() local p, q, r = t:GetLocalScale() "
+                   "end end "
+                   "run() collectgarbage('stop') local before = collectgarbage('count') run() "
+                   "local grown = collectgarbage('count') - before collectgarbage('restart') return grown"),
+              "0.0");
     // Called with '.' and the transform first, as the class table's function.
     EXPECT_EQ(Eval("local t = SceneObject('a').transform Transform.SetLocalScale(t, 2, 3, 4) "
                    "local x, y, z = Transform.GetLocalScale(t) return x + y + z"),
