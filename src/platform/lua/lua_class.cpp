@@ -881,8 +881,10 @@ bool RemoveMember(lua_State* L, int idx, std::string_view name) {
         lua_rawset(L, -3);
         lua_pop(L, 1);
     }
+    bool event = false;
     for (auto it = ci->properties.begin(); it != ci->properties.end();) {
         if ((*it)->name == qualified && it->get() != ci->indexer) {
+            event = event || (*it)->event;
             ci->removedProperties.push_back(std::move(*it));
             it = ci->properties.erase(it);
             found = true;
@@ -902,6 +904,12 @@ bool RemoveMember(lua_State* L, int idx, std::string_view name) {
     }
     // Member caches and flattened method tables still hold the old member.
     Touch(L);
+    if (event) {
+        // An event goes with its add_/remove_ methods.
+        std::string n(name);
+        RemoveMember(L, idx, "add_" + n);
+        RemoveMember(L, idx, "remove_" + n);
+    }
     return found;
 }
 

@@ -428,9 +428,10 @@ int PushClassTable(lua_State* L) noexcept {
 //   AddRawMember   name -> f, as Class<T>::RawMethod / RawStaticMethod would;
 //                  describe it through the returned method's rawParams and
 //                  rawResults (string literals), as .Args / .Returns do
-//   RemoveMember   the method, property or event `name` is gone from the
-//                  class (scripts then get the missing-member error); false
-//                  when the class had no member of that name
+//   RemoveMember   the method, property or event `name` (with its add_ and
+//                  remove_ methods) is gone from the class: scripts get the
+//                  missing-member error; false when the class had no member
+//                  of that name
 Method* AddRawMember(lua_State* L, int idx, std::string_view name, lua_CFunction f, bool instance);
 bool RemoveMember(lua_State* L, int idx, std::string_view name);
 

@@ -1,7 +1,7 @@
 // The extension list through the real script host: the number-passing
 // accessors of Transform and Input, the property names they replace, their
 // errors, and the patches' behaviour when their class is not registered.
-#include <cmath>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -315,6 +315,7 @@ TEST(ExtensionPatches, TheRectanglePatchWorksOnceItsClassIsRegistered) {
 
 struct Shape {
     float size = 2;
+    vanta::Event<> changed;
     static inline float scale = 3;
     float Area() const { return size * size; }
 };
@@ -330,7 +331,8 @@ TEST(ClassPatching, RemovedMembersAreMissingEvenWhereLookupsWereCached) {
         .Ctor<>()
         .Field("size", &Shape::size)
         .StaticProperty("scale", &Shape::scale, &Shape::scale)
-        .Method("Area", &Shape::Area);
+        .Method("Area", &Shape::Area)
+        .Event("changed", &Shape::changed);
     lua::Class<Square>(s, "Square").Base<Shape>().Ctor<>();
     lua::Class<Tool>(s, "Tool").Ctor<>().Method("Use", &Tool::Use).Method("Keep", &Tool::Keep);
     // Every lookup below is cached (or flattened) before the removal.
@@ -343,6 +345,7 @@ TEST(ClassPatching, RemovedMembersAreMissingEvenWhereLookupsWereCached) {
     EXPECT_TRUE(lua::RemoveMember(L, -1, "size"));
     EXPECT_TRUE(lua::RemoveMember(L, -1, "Area"));
     EXPECT_TRUE(lua::RemoveMember(L, -1, "scale"));
+    EXPECT_TRUE(lua::RemoveMember(L, -1, "changed"));
     EXPECT_FALSE(lua::RemoveMember(L, -1, "nothing"));
     lua_pop(L, 1);
     lua::PushClassTable<Tool>(L);
@@ -361,6 +364,9 @@ TEST(ClassPatching, RemovedMembersAreMissingEvenWhereLookupsWereCached) {
         {"local v = Square().size", "no member named 'size'"},
         {"local v = tool:Use()", "'Tool' has no member named 'Use'"},
         {"assert(tool:Keep() == 2)", ""},
+        {"sq.changed = function() end", "no member named 'changed'"},
+        {"sq:add_changed(function() end)", "no member named 'add_changed'"},
+        {"sq:remove_changed(function() end)", "no member named 'remove_changed'"},
         {"assert(Shape.scale == nil and Shape.Area == nil)", ""},
         // A function taken before the removal still works on its object.
         {"assert(heldArea(sq) == 4)", ""},
