@@ -851,6 +851,68 @@ ClassInfo* ClassOfTable(lua_State* L, int idx) noexcept {
     return same ? ci : nullptr;
 }
 
+namespace {
+
+ClassInfo* PatchedClass(lua_State* L, int idx) {
+    ClassInfo* ci = ClassOfTable(L, idx);
+    if (!ci) throw InvalidOperationException(std::string("a class patch needs a class table, not a ") + luaL_typename(L, idx));
+    return ci;
+}
+
+}  // namespace
+
+Method* AddRawMember(lua_State* L, int idx, std::string_view name, lua_CFunction f, bool instance) {
+    return detail::AddRawMethod(L, PatchedClass(L, idx), name, f, instance);
+}
+
+bool RemoveMember(lua_State* L, int idx, std::string_view name) {
+    ClassInfo* ci = PatchedClass(L, idx);
+    const std::string qualified = ci->name + "." + std::string(name);
+    bool found = false;
+    detail::TopGuard guard{L, lua_gettop(L)};
+    // The class table's own field, the instance members, the static properties.
+    for (int ref : {ci->classTableRef, ci->membersRef, ci->staticsRef}) {
+        lua_rawgeti(L, LUA_REGISTRYINDEX, ref);
+        lua_pushlstring(L, name.data(), name.size());
+        if (lua_rawget(L, -2) != LUA_TNIL) found = true;
+        lua_pop(L, 1);
+        lua_pushlstring(L, name.data(), name.size());
+        lua_pushnil(L);
+        lua_rawset(L, -3);
+        lua_pop(L, 1);
+    }
+    bool event = false;
+    for (auto it = ci->properties.begin(); it != ci->properties.end();) {
+        if ((*it)->name == qualified && it->get() != ci->indexer) {
+            event = event || (*it)->event;
+            ci->removedProperties.push_back(std::move(*it));
+            it = ci->properties.erase(it);
+            found = true;
+        } else {
+            ++it;
+        }
+    }
+    for (auto it = ci->methods.begin(); it != ci->methods.end();) {
+        if ((*it)->name == qualified && !(*it)->meta) {
+            if (it->get() == ci->ctor) ci->ctor = nullptr;
+            ci->removedMethods.push_back(std::move(*it));
+            it = ci->methods.erase(it);
+            found = true;
+        } else {
+            ++it;
+        }
+    }
+    // Member caches and flattened method tables still hold the old member.
+    Touch(L);
+    if (event) {
+        // An event goes with its add_/remove_ methods.
+        std::string n(name);
+        RemoveMember(L, idx, "add_" + n);
+        RemoveMember(L, idx, "remove_" + n);
+    }
+    return found;
+}
+
 int RaiseError(lua_State* L, std::string_view message) noexcept {
     luaL_where(L, 1);
     lua_pushlstring(L, message.data(), message.size());

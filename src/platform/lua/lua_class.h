@@ -409,6 +409,32 @@ ClassInfo* FindClassByName(lua_State* L, std::string_view name) noexcept;
 // see under the class's name), else null. Constant time.
 ClassInfo* ClassOfTable(lua_State* L, int idx) noexcept;
 
+// Pushes T's class table, kept in the Lua registry since T was registered, or
+// nil when T is not registered in this state. Returns the pushed value's type.
+template <class T>
+int PushClassTable(lua_State* L) noexcept {
+    ClassInfo* c = FindClass<T>(L);
+    if (!c) {
+        lua_pushnil(L);
+        return LUA_TNIL;
+    }
+    return lua_rawgeti(L, LUA_REGISTRYINDEX, c->classTableRef);
+}
+
+// Patching a class registered before, through its class table at idx (a
+// table ClassOfTable knows; anything else is an InvalidOperationException).
+// Both keep the binder's records, so member lookup and the API reference see
+// the class as patched.
+//   AddRawMember   name -> f, as Class<T>::RawMethod / RawStaticMethod would;
+//                  describe it through the returned method's rawParams and
+//                  rawResults (string literals), as .Args / .Returns do
+//   RemoveMember   the method, property or event `name` (with its add_ and
+//                  remove_ methods) is gone from the class: scripts get the
+//                  missing-member error; false when the class had no member
+//                  of that name
+Method* AddRawMember(lua_State* L, int idx, std::string_view name, lua_CFunction f, bool instance);
+bool RemoveMember(lua_State* L, int idx, std::string_view name);
+
 // For raw functions: pushes "where: message" (where = the calling script
 // line) and returns kRaise. Call it from the C++ half, which owns the C++
 // objects, and raise from the plain lua_CFunction once that half returned:

@@ -162,6 +162,10 @@ struct ClassInfo {
     Property* indexer = nullptr;
     std::vector<std::unique_ptr<Method>> methods;  // typed, raw and meta, in registration order
     std::vector<std::unique_ptr<Property>> properties;  // the indexer too
+    // Members RemoveMember took out: kept, since a script may still hold a
+    // function that points at its method.
+    std::vector<std::unique_ptr<Method>> removedMethods;
+    std::vector<std::unique_ptr<Property>> removedProperties;
 
     bool IsA(const ClassInfo* other) const noexcept {
         for (const ClassInfo* c = this; c; c = c->base)

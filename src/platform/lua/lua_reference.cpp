@@ -138,7 +138,8 @@ std::vector<Sig> SigsOf(lua_State* L, const Method& m) {
             ApplyName(p, given);
             s.params.push_back(std::move(p));
         }
-        if (m.rawParams.empty()) s.params.push_back({"...", "any", true, true});
+        // Undescribed: any arguments. Results given without parameters: none.
+        if (m.rawParams.empty() && m.rawResults.empty()) s.params.push_back({"...", "any", true, true});
         s.results.assign(m.rawResults.begin(), m.rawResults.end());
         out.push_back(std::move(s));
         return out;

@@ -18,6 +18,7 @@
 #include "platform/lua/lua_binding.h"
 #include "platform/lua/lua_routine.h"
 #include "vanta/script/script_binders.h"
+#include "vanta/script/script_internal.h"
 
 namespace vanta::script {
 
@@ -30,7 +31,6 @@ using lua::LuaState;
 struct TimeFacade {};
 struct ScreenFacade {};
 struct ApplicationFacade {};
-struct InputFacade {};
 struct DebugFacade {};
 struct ResourcesFacade {};
 struct PrefsFacade {};

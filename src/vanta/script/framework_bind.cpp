@@ -222,7 +222,7 @@ std::vector<std::string> FrameworkClassNames() {
     return names;
 }
 
-std::vector<lua::BinderList> BinderLists() { return {EngineCoreList(), FrameworkList()}; }
+std::vector<lua::BinderList> BinderLists() { return {EngineCoreList(), FrameworkList(), ExtensionList()}; }
 
 void Install() { game::VantaLua::SetBinderListProvider(&BinderLists); }
 

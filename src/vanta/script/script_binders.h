@@ -2,6 +2,8 @@
 //
 //   order 0  engine core list  the engine's own classes, values and enumerations
 //   order 3  framework list    the framework classes, in the framework's order
+//   order 4  extension list    number-passing accessors patched onto engine
+//                              classes (extension_bind.h)
 //
 // Install() makes them the lists of VantaLua's first Run.
 #pragma once
@@ -15,10 +17,12 @@ namespace vanta::script {
 
 inline constexpr int kEngineCoreListOrder = 0;
 inline constexpr int kFrameworkListOrder = 3;
+inline constexpr int kExtensionListOrder = 4;
 
 std::vector<lua::BinderList> BinderLists();
 lua::BinderList EngineCoreList();
 lua::BinderList FrameworkList();
+lua::BinderList ExtensionList();
 
 // Script names of the framework list's classes, in registration order, as a
 // registration run reports them (one per binder: a binder's nested classes

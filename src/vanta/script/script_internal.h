@@ -24,6 +24,10 @@ struct Stack<vanta::JsonValue> {
 
 namespace vanta::script {
 
+// The class table "Input" stands for the engine's static input service; the
+// extension list finds it by this type.
+struct InputFacade {};
+
 // Locale.GetText(key, args...): any number of format arguments.
 int LocaleGetText(lua_State* L);
 

@@ -106,7 +106,7 @@ TEST_F(GeneratedReference, TheAnnotationFileNamesWhatScriptsSee) {
         // classes with their bases and fields
         {"Vanta.Scheduler", {"class Vanta.Scheduler"}},
         {"Vanta.SceneObjectPool", {"class Vanta.SceneObjectPool: Vanta.Disposable"}},
-        {"Transform", {"class Transform: Component", "field position Vector3", "field childCount integer read-only"}},
+        {"Transform", {"class Transform: Component", "field rotation Quaternion", "field childCount integer read-only"}},
         {"Vector3",
          {"class Vector3", "overload fun(x: number, y: number, z?: number): Vector3", "field x number",
           "field zero Vector3 static, read-only", "operator add(Vector3): Vector3", "operator mul(number): Vector3"}},
@@ -137,10 +137,22 @@ TEST_F(GeneratedReference, TheAnnotationFileNamesWhatScriptsSee) {
         {"Transform:SetParent", {"param parent Transform?", "param worldPositionStays boolean", "overload fun(parent: Transform?)"}},
         {"VantaHelper.add_onScreenSizeChanged", {"param handler fun(width: integer, height: integer)"}},
         {"Behaviour:StartRoutine", {"param routine function|thread", "return RoutineHandle"}},
+        // the extension list's accessors: plain numbers in and out
+        {"Transform:GetPosition", {"return number", "return number", "return number"}},
+        {"Transform:SetPosition", {"param x number", "param y number", "param z number"}},
+        {"Transform:GetLocalEulerAngles", {"return number", "return number", "return number"}},
+        {"Transform:SetLocalScale", {"param x number", "param y number", "param z number"}},
+        {"Input.GetTouchPosition", {"param index integer", "return number", "return number"}},
         // enumerations
         {"Vanta.Assets.ResourceLocation", {"enum Vanta.Assets.ResourceLocation"}},
         {"KeyCode", {"enum KeyCode"}},
     };
+    // The properties the accessors replace are gone from the class.
+    ASSERT_TRUE(blocks.count("Transform"));
+    for (const std::string& tag : blocks.at("Transform"))
+        for (const char* gone : {"field position ", "field localPosition ", "field eulerAngles ", "field localEulerAngles ",
+                                 "field localScale "})
+            EXPECT_NE(tag.rfind(gone, 0), 0u) << "Transform still has ---@" << tag;
     for (const Known& k : known) {
         auto it = blocks.find(k.line);
         ASSERT_NE(it, blocks.end()) << k.line << " is not annotated";

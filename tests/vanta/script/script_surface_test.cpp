@@ -42,9 +42,11 @@ TEST(ScriptLists, FrameworkClassesFollowTheListOrder) {
         last = at;
     }
     std::vector<lua::BinderList> lists = script::BinderLists();
-    ASSERT_EQ(lists.size(), 2u);
+    ASSERT_EQ(lists.size(), 3u);
     EXPECT_EQ(lists[0].order, 0) << "the engine core list";
     EXPECT_EQ(lists[1].order, 3) << "the framework list";
+    EXPECT_EQ(lists[2].order, 4) << "the extension list, last: it patches engine classes";
+    EXPECT_EQ(lists[2].binders.size(), 3u) << "transform, UI rectangle and input patches";
     EXPECT_EQ(lists[1].binders.size(), names.size());
 }
 
@@ -140,11 +142,11 @@ TEST_F(Surface, FormsWithLeftOutArgumentsAnswerAsBefore) {
         // Sort(nil) is a null comparison, not Sort().
         {"local l = ListInt({2, 1}) return (pcall(l.Sort, l, nil))", "false"},
         // SetParent(p, nil) does not keep the world position; SetParent(p) does.
-        {"local p = SceneObject('p') p.transform.position = Vector3(10, 0, 0) local c = SceneObject('c') "
-         "c.transform:SetParent(p.transform, nil) return c.transform.localPosition.x",
+        {"local p = SceneObject('p') p.transform:SetPosition(10, 0, 0) local c = SceneObject('c') "
+         "c.transform:SetParent(p.transform, nil) return (c.transform:GetLocalPosition())",
          "0.0"},
-        {"local p = SceneObject('p') p.transform.position = Vector3(10, 0, 0) local c = SceneObject('c') "
-         "c.transform:SetParent(p.transform) return c.transform.localPosition.x",
+        {"local p = SceneObject('p') p.transform:SetPosition(10, 0, 0) local c = SceneObject('c') "
+         "c.transform:SetParent(p.transform) return (c.transform:GetLocalPosition())",
          "-10.0"},
     };
     for (const Case& c : cases) {

@@ -22,7 +22,10 @@ function Hall.Open()
     local t = banner.transform
     local names = {}
     for i = 0, t.childCount - 1 do names[#names + 1] = t:GetChild(i).name end
-    say("instantiated %s at %s, scale %s; children %s", banner.name, tostring(t.position), tostring(t.localScale),
+    -- Placement comes as plain numbers (GetPosition, GetLocalScale).
+    local x, y, z = t:GetPosition()
+    local sx, sy, sz = t:GetLocalScale()
+    say("instantiated %s at (%.2f, %.2f, %.2f), scale (%.2f, %.2f, %.2f); children %s", banner.name, x, y, z, sx, sy, sz,
         table.concat(names, ", "))
     return banner
 end
