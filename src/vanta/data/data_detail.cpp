@@ -1,5 +1,6 @@
 #include "vanta/data/data_detail.h"
 
+#include <bit>
 #include <cstring>
 
 #include "platform/core/utf.h"
@@ -26,43 +27,170 @@ void CheckRange(bool present, std::size_t size, int offset, int length, const ch
     if (std::size_t(offset) > size || size - std::size_t(offset) < std::size_t(length)) ThrowInvalidOffLen();
 }
 
-bool IsUtf8(const std::uint8_t* p, std::size_t n) {
+namespace {
+
+// The length of the well-formed multi-byte sequence that starts at p[i] (a byte
+// of 0x80 or above), or 0 when none starts there.
+inline std::size_t SequenceAt(const std::uint8_t* p, std::size_t i, std::size_t n) {
+    const std::uint8_t c = p[i];
+    std::size_t len;
+    std::uint32_t cp;
+    if (c >= 0xC2 && c <= 0xDF) {
+        len = 2;
+        cp = c & 0x1F;
+    } else if ((c & 0xF0) == 0xE0) {
+        len = 3;
+        cp = c & 0x0F;
+    } else if (c >= 0xF0 && c <= 0xF4) {
+        len = 4;
+        cp = c & 0x07;
+    } else {
+        return 0;
+    }
+    if (len > n - i) return 0;
+    for (std::size_t k = 1; k < len; ++k) {
+        if ((p[i + k] & 0xC0) != 0x80) return 0;
+        cp = (cp << 6) | (p[i + k] & 0x3F);
+    }
+    if ((len == 3 && (cp < 0x800 || (cp >= 0xD800 && cp <= 0xDFFF))) || (len == 4 && (cp < 0x10000 || cp > 0x10FFFF)))
+        return 0;
+    return len;
+}
+
+constexpr std::uint64_t kHighBits = 0x8080808080808080ull;
+
+// Up to eight bytes from p[i..n) as a little-endian word (bytes past n are zero),
+// and how many of them there are.
+inline std::uint64_t WordAt(const std::uint8_t* p, std::size_t i, std::size_t n, std::size_t& count) {
+    std::uint64_t w = 0;
+    const std::size_t left = n - i;
+    if (left >= 8) {
+        std::memcpy(&w, p + i, 8);
+        count = 8;
+    } else if (n >= 8) {
+        // The last eight bytes, shifted down: one load instead of a byte loop.
+        std::memcpy(&w, p + n - 8, 8);
+        if constexpr (std::endian::native == std::endian::big) w = __builtin_bswap64(w);
+        w >>= 8 * (8 - left);
+        count = left;
+        return w;
+    } else {
+        std::memcpy(&w, p + i, left);
+        count = left;
+    }
+    if constexpr (std::endian::native == std::endian::big) w = __builtin_bswap64(w);
+    return w;
+}
+
+// Stores a WordAt word back as its eight bytes.
+inline void StoreWord(char* d, std::uint64_t w) {
+    if constexpr (std::endian::native == std::endian::big) w = __builtin_bswap64(w);
+    std::memcpy(d, &w, 8);
+}
+
+// How many bytes at the start of a WordAt word are ASCII.
+inline std::size_t AsciiRun(std::uint64_t w, std::size_t count) {
+    const std::uint64_t high = w & kHighBits;
+    return high ? std::size_t(std::countr_zero(high)) / 8 : count;
+}
+
+}  // namespace
+
+std::size_t Utf8ValidPrefix(const std::uint8_t* p, std::size_t n) {
     std::size_t i = 0;
     while (i < n) {
-        // Skip ASCII eight bytes at a time.
-        while (i + 8 <= n) {
-            std::uint64_t w;
-            std::memcpy(&w, p + i, 8);
-            if (w & 0x8080808080808080ull) break;
-            i += 8;
-        }
-        if (i >= n) break;
-        std::uint8_t c = p[i];
-        if (c < 0x80) { ++i; continue; }
-        std::size_t len;
-        std::uint32_t cp;
-        if (c >= 0xC2 && c <= 0xDF) { len = 2; cp = c & 0x1F; }
-        else if ((c & 0xF0) == 0xE0) { len = 3; cp = c & 0x0F; }
-        else if (c >= 0xF0 && c <= 0xF4) { len = 4; cp = c & 0x07; }
-        else return false;
-        if (i + len > n) return false;
-        for (std::size_t k = 1; k < len; ++k) {
-            if ((p[i + k] & 0xC0) != 0x80) return false;
-            cp = (cp << 6) | (p[i + k] & 0x3F);
-        }
-        if ((len == 3 && (cp < 0x800 || (cp >= 0xD800 && cp <= 0xDFFF))) || (len == 4 && (cp < 0x10000 || cp > 0x10FFFF)))
-            return false;
+        std::size_t count = 0;
+        const std::size_t run = AsciiRun(WordAt(p, i, n, count), count);
+        i += run;
+        if (run == count) continue;
+        const std::size_t len = SequenceAt(p, i, n);
+        if (!len) return i;
         i += len;
     }
-    return true;
+    return n;
+}
+
+namespace {
+
+// Copies p[i..n) to d, each byte that starts no well-formed sequence as one
+// U+FFFD; d needs room for 3 x (n - i) bytes and a word of slack. Returns the end.
+char* RepairUtf8(char* d, const std::uint8_t* p, std::size_t i, std::size_t n) {
+    while (i < n) {
+        std::size_t count = 0;
+        const std::uint64_t w = WordAt(p, i, n, count);
+        std::uint64_t high = w & kHighBits;
+        // A high byte followed by an ASCII byte, or by the end, starts no sequence:
+        // when every high byte of the word is one of those (Latin-1 letters in
+        // ASCII text), replace them all without looking at them one at a time.
+        const bool last = i + count == n;
+        const std::uint64_t inWord = count == 8 ? ~0ull >> (last ? 0 : 8) : ~0ull;
+        const std::uint64_t lone = high & ~(high >> 8) & inWord;
+        if (high && lone == high) {
+            std::size_t at = 0;
+            while (high) {
+                const std::size_t k = std::size_t(std::countr_zero(high)) / 8;
+                StoreWord(d, w >> (8 * at));
+                d += k - at;
+                d[0] = char(0xEF);
+                d[1] = char(0xBF);
+                d[2] = char(0xBD);
+                d += 3;
+                at = k + 1;
+                high &= high - 1;
+            }
+            if (at < 8) StoreWord(d, w >> (8 * at));
+            d += count - at;
+            i += count;
+            continue;
+        }
+        const std::size_t run = AsciiRun(w, count);
+        StoreWord(d, w);
+        d += run;
+        i += run;
+        if (run == count) continue;
+        const std::size_t len = SequenceAt(p, i, n);
+        if (len) {
+            std::memcpy(d, p + i, len);
+            d += len;
+            i += len;
+        } else {
+            d[0] = char(0xEF);
+            d[1] = char(0xBF);
+            d[2] = char(0xBD);
+            d += 3;
+            ++i;
+        }
+    }
+    return d;
+}
+
+}  // namespace
+
+void AssignUtf8(std::string& out, const std::uint8_t* p, std::size_t n) {
+    constexpr std::size_t kSmall = 64;
+    if (n <= kSmall) {
+        // Short texts (most of a message's strings): one pass into a stack buffer
+        // and one copy, whether or not they need repair.
+        char tmp[3 * kSmall + 8];
+        out.assign(tmp, std::size_t(RepairUtf8(tmp, p, 0, n) - tmp));
+        return;
+    }
+    const std::size_t i = Utf8ValidPrefix(p, n);
+    if (i == n) {
+        out.assign(reinterpret_cast<const char*>(p), n);
+        return;
+    }
+    // Room for the worst case (three bytes for each byte left) and a word of slack
+    // for whole-word stores, then cut to what was written.
+    out.resize(i + 3 * (n - i) + 8);
+    char* const begin = out.data();
+    std::memcpy(begin, p, i);
+    out.resize(std::size_t(RepairUtf8(begin + i, p, i, n) - begin));
 }
 
 std::string Utf8FromBytes(const std::uint8_t* p, std::size_t n) {
-    std::string_view s(reinterpret_cast<const char*>(p), n);
-    if (IsUtf8(p, n)) return std::string(s);
     std::string out;
-    out.reserve(n + 8);
-    for (std::size_t i = 0; i < n;) utf::AppendUtf8(out, utf::DecodeUtf8(s, i));
+    AssignUtf8(out, p, n);
     return out;
 }
 

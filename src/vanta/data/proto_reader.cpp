@@ -123,9 +123,8 @@ bool AsciiOnly(const std::uint8_t* p, std::size_t n) {
 
 void ProtoReader::ReadString(std::string& out) {
     const auto v = ReadBytesView();
-    if (AsciiOnly(v.data(), v.size()) || data_detail::IsUtf8(v.data(), v.size()))
-        out.assign(reinterpret_cast<const char*>(v.data()), v.size());
-    else out = data_detail::Utf8FromBytes(v.data(), v.size());
+    if (AsciiOnly(v.data(), v.size())) out.assign(reinterpret_cast<const char*>(v.data()), v.size());
+    else data_detail::AssignUtf8(out, v.data(), v.size());
 }
 
 void ProtoReader::Skip(WireType type) {
