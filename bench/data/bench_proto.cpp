@@ -1,9 +1,11 @@
 // Protobuf wire reads and writes per value beside libprotobuf's coded streams.
 //
-// string16_latin1 holds 16-byte strings with two Latin-1 letters, which are not
-// valid UTF-8: our reader turns each into U+FFFD and the peer copies the bytes as
-// they are, so compare that form first with our own valid reads: string16 (ASCII)
-// and string_utf8 (the same texts encoded as UTF-8, 17-18 bytes).
+// The string reads are not like-for-like: ours checks UTF-8 (and repairs it), the
+// peer's ReadString copies bytes. string16_latin1 holds 16-byte strings with two
+// Latin-1 letters, which are not valid UTF-8 (each becomes U+FFFD): compare it
+// first with our own valid reads, string16 (ASCII) and string_utf8 (the same texts
+// encoded as UTF-8, 17-18 bytes). text128 and text128_latin1 are the same pair for
+// 128-byte sentences.
 #include <benchmark/benchmark.h>
 
 #include <google/protobuf/io/coded_stream.h>
@@ -25,9 +27,13 @@ using pwire = google::protobuf::internal::WireFormatLite;
 
 constexpr int kValues = 4096;
 
-enum Form { kSmallVarint, kMixedVarint, kNegativeInt32, kSInt32, kFixed32, kFixed64, kDouble, kString, kLatin1, kUtf8, kForms };
+enum Form {
+    kSmallVarint, kMixedVarint, kNegativeInt32, kSInt32, kFixed32, kFixed64, kDouble,
+    kString, kLatin1, kUtf8, kText, kTextLatin1, kForms
+};
 const char* kNames[] = {"small_varint", "mixed_varint", "negative_int32", "sint32", "fixed32",
-                        "fixed64",      "double",       "string16",       "string16_latin1", "string_utf8"};
+                        "fixed64",      "double",       "string16",       "string16_latin1", "string_utf8",
+                        "text128",      "text128_latin1"};
 
 struct Data {
     std::vector<std::uint64_t> ints;
@@ -74,6 +80,19 @@ const Data& Values(int form) {
             d.strings.push_back(t);
             break;
         }
+        case kText:
+        case kTextLatin1: {
+            static const char* kWords[] = {"the", "quest", "is", "open", "for", "every", "player", "today"};
+            std::string t;
+            while (t.size() < 128) t += std::string(kWords[rng() % 8]) + ' ';
+            t.resize(128);
+            if (form == kTextLatin1) {
+                t[rng() % 128] = char(0xE0 + rng() % 32);
+                t[rng() % 128] = char(0xE9);
+            }
+            d.strings.push_back(t);
+            break;
+        }
         }
     }
     return d;
@@ -105,6 +124,8 @@ void WriteVanta(vanta::ProtoWriter& w, int form, const Data& d) {
     case kString:
     case kLatin1:
     case kUtf8:
+    case kText:
+    case kTextLatin1:
         for (const auto& s : d.strings) w.WriteString(s);
         break;
     }
@@ -140,6 +161,8 @@ void WriteProtobuf(pio::CodedOutputStream& o, int form, const Data& d) {
     case kString:
     case kLatin1:
     case kUtf8:
+    case kText:
+    case kTextLatin1:
         for (const auto& s : d.strings) {
             o.WriteVarint32(std::uint32_t(s.size()));
             o.WriteString(s);
@@ -168,7 +191,7 @@ void BM_Write_Vanta(benchmark::State& state) {
 void BM_Write_Protobuf(benchmark::State& state) {
     const int form = int(state.range(0));
     const Data& d = Values(form);
-    std::vector<std::uint8_t> buf(kValues * 20);
+    std::vector<std::uint8_t> buf(kValues * 160);  // room for the longest form
     for (auto _ : state) {
         pio::ArrayOutputStream zs(buf.data(), int(buf.size()));
         pio::CodedOutputStream o(&zs);
@@ -203,6 +226,8 @@ void BM_Read_Vanta(benchmark::State& state) {
             case kString:
             case kLatin1:
             case kUtf8:
+            case kText:
+            case kTextLatin1:
                 r.ReadString(s);  // into a reused string, as the peer reads
                 sum += s.size();
                 break;
@@ -255,6 +280,8 @@ void BM_Read_Protobuf(benchmark::State& state) {
             case kString:
             case kLatin1:
             case kUtf8:
+            case kText:
+            case kTextLatin1:
                 in.ReadVarint32(&u32);
                 in.ReadString(&s, int(u32));
                 sum += s.size();

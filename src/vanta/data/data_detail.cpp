@@ -59,6 +59,18 @@ inline std::size_t SequenceAt(const std::uint8_t* p, std::size_t i, std::size_t 
 
 constexpr std::uint64_t kHighBits = 0x8080808080808080ull;
 
+// From i, the start of the first 32-byte block that holds a byte of 0x80 or above
+// (or of the last, shorter, stretch): the ASCII bulk of a text, four words a step.
+inline std::size_t SkipAsciiBlocks(const std::uint8_t* p, std::size_t i, std::size_t n) {
+    while (n - i >= 32) {
+        std::uint64_t w[4];
+        std::memcpy(w, p + i, 32);
+        if ((w[0] | w[1] | w[2] | w[3]) & kHighBits) break;
+        i += 32;
+    }
+    return i;
+}
+
 // Up to eight bytes from p[i..n) as a little-endian word (bytes past n are zero),
 // and how many of them there are.
 inline std::uint64_t WordAt(const std::uint8_t* p, std::size_t i, std::size_t n, std::size_t& count) {
@@ -99,10 +111,18 @@ inline std::size_t AsciiRun(std::uint64_t w, std::size_t count) {
 std::size_t Utf8ValidPrefix(const std::uint8_t* p, std::size_t n) {
     std::size_t i = 0;
     while (i < n) {
-        std::size_t count = 0;
-        const std::size_t run = AsciiRun(WordAt(p, i, n, count), count);
-        i += run;
-        if (run == count) continue;
+        // Skip ASCII eight bytes at a time.
+        while (n - i >= 8) {
+            std::uint64_t w;
+            std::memcpy(&w, p + i, 8);
+            if (w & kHighBits) break;
+            i += 8;
+        }
+        if (i >= n) break;
+        if (p[i] < 0x80) {
+            ++i;
+            continue;
+        }
         const std::size_t len = SequenceAt(p, i, n);
         if (!len) return i;
         i += len;
@@ -116,6 +136,12 @@ namespace {
 // U+FFFD; d needs room for 3 x (n - i) bytes and a word of slack. Returns the end.
 char* RepairUtf8(char* d, const std::uint8_t* p, std::size_t i, std::size_t n) {
     while (i < n) {
+        if (const std::size_t j = SkipAsciiBlocks(p, i, n); j != i) {
+            std::memcpy(d, p + i, j - i);
+            d += j - i;
+            i = j;
+            if (i == n) break;
+        }
         std::size_t count = 0;
         const std::uint64_t w = WordAt(p, i, n, count);
         std::uint64_t high = w & kHighBits;
@@ -164,17 +190,95 @@ char* RepairUtf8(char* d, const std::uint8_t* p, std::size_t i, std::size_t n) {
     return d;
 }
 
+template <class T>
+inline T LoadLittle(const std::uint8_t* p) {
+    T w;
+    std::memcpy(&w, p, sizeof w);
+    if constexpr (std::endian::native == std::endian::big) {
+        if constexpr (sizeof w == 4) w = __builtin_bswap32(w);
+        else w = __builtin_bswap64(w);
+    }
+    return w;
+}
+
+// The bytes p[i..n) (at most eight) as a little-endian word, zeros past n,
+// without reading past n.
+inline std::uint64_t TailWord(const std::uint8_t* p, std::size_t i, std::size_t n) {
+    const std::size_t left = n - i;
+    if (n >= 8) return LoadLittle<std::uint64_t>(p + n - 8) >> (8 * (8 - left));
+    std::uint64_t w = 0;
+    for (std::size_t k = 0; k < left; ++k) w |= std::uint64_t(p[i + k]) << (8 * k);
+    return w;
+}
+
+// How many bytes of a word have their high bit set.
+inline std::size_t HighCount(std::uint64_t high) { return std::size_t(((high >> 7) * 0x0101010101010101ull) >> 56); }
+
+// Writes the `count` bytes of word w, each byte marked in `high` as U+FFFD.
+inline char* SpreadLone(char* d, std::uint64_t w, std::uint64_t high, std::size_t count) {
+    std::size_t at = 0;
+    while (high) {
+        const std::size_t k = std::size_t(std::countr_zero(high)) / 8;
+        StoreWord(d, w >> (8 * at));
+        d += k - at;
+        d[0] = char(0xEF);
+        d[1] = char(0xBF);
+        d[2] = char(0xBD);
+        d += 3;
+        at = k + 1;
+        high &= high - 1;
+    }
+    if (at < 8) StoreWord(d, w >> (8 * at));
+    return d + (count - at);
+}
+
+// p[0..from) is well-formed; when every non-ASCII byte of p[from..n) stands alone
+// (Latin-1 letters in ASCII text, the usual wrong encoding), each of those starts
+// no sequence and becomes one U+FFFD. One pass counts them (and checks that they
+// stand alone), so the second writes into a string of the final size a word at a
+// time. False, with `out` untouched, for other texts.
+bool RepairLoneBytes(std::string& out, const std::uint8_t* p, std::size_t from, std::size_t n) {
+    std::size_t bad = 0, i = from;
+    std::uint64_t lastTop = 0;
+    // A high byte followed by another, in a word or across two, may start a sequence.
+    auto paired = [&](std::uint64_t w) {
+        const std::uint64_t high = w & kHighBits;
+        const bool pair = (high & (high >> 8)) | (lastTop & (high >> 7));
+        lastTop = high >> 63;
+        bad += HighCount(high);
+        return pair;
+    };
+    for (; n - i >= 8; i += 8)
+        if (paired(LoadLittle<std::uint64_t>(p + i))) return false;
+    if (i < n && paired(TailWord(p, i, n))) return false;
+    const std::size_t length = n + 2 * bad;
+    out.resize(length + 8);  // a word of slack for whole-word stores
+    char* d = out.data();
+    std::memcpy(d, p, from);
+    d += from;
+    for (i = from; n - i >= 8; i += 8) {
+        const std::uint64_t w = LoadLittle<std::uint64_t>(p + i), high = w & kHighBits;
+        if (!high) {
+            StoreWord(d, w);
+            d += 8;
+        } else {
+            d = SpreadLone(d, w, high, 8);
+        }
+    }
+    if (i < n) {
+        const std::uint64_t w = TailWord(p, i, n);
+        SpreadLone(d, w, w & kHighBits, n - i);
+    }
+    out.resize(length);
+    return true;
+}
+
 }  // namespace
 
 void AssignUtf8(std::string& out, const std::uint8_t* p, std::size_t n) {
-    constexpr std::size_t kSmall = 64;
-    if (n <= kSmall) {
-        // Short texts (most of a message's strings): one pass into a stack buffer
-        // and one copy, whether or not they need repair.
-        char tmp[3 * kSmall + 8];
-        out.assign(tmp, std::size_t(RepairUtf8(tmp, p, 0, n) - tmp));
-        return;
-    }
+    // Lone bytes first: their test is cheaper than the sequence checks below, and
+    // valid multi-byte text fails it at its first pair of high bytes.
+    if (RepairLoneBytes(out, p, 0, n)) return;
     const std::size_t i = Utf8ValidPrefix(p, n);
     if (i == n) {
         out.assign(reinterpret_cast<const char*>(p), n);

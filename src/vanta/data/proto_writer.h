@@ -81,10 +81,11 @@ public:
         const std::size_t room = std::size_t(m_End - m_Cur);
         // Written so that no size can wrap around.
         if (room >= 5 && n <= room - 5) {
-            // Room already: no growth can move a source inside our own buffer.
+            // Room already: no growth can move a source inside our own buffer, and
+            // such a source lies wholly before the cursor, so the copy cannot overlap.
             PutVarint(static_cast<std::uint32_t>(n));
             std::uint8_t* p = m_Cur;
-            if (n) std::memmove(p, value.data(), n);
+            if (n) std::memcpy(p, value.data(), n);
             m_Cur = p + n;
             return;
         }
