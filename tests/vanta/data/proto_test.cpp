@@ -193,6 +193,14 @@ TEST(ProtoReader, ReadStringRepairsInvalidUtf8) {
         {"tail of a twelve-byte string", "abcdefghij\xFF" "k", "abcdefghij" + r + "k"},
         {"long text", std::string(70, 'x') + "\xE9" + std::string(9, 'y') + "\xC3", std::string(70, 'x') + r + std::string(9, 'y') + r},
         {"long valid text", std::string(100, 'x') + "\xC3\xA9", std::string(100, 'x') + "\xC3\xA9"},
+        // Lone high bytes are counted before writing; a pair of high bytes, even
+        // across two words, may be a sequence and is decoded as one.
+        {"lone bytes in a long text", "\xE9" + std::string(40, 'a') + "\xFC" + std::string(30, 'b') + "\xFF",
+         r + std::string(40, 'a') + r + std::string(30, 'b') + r},
+        {"pair across words is a sequence", "abcdefg\xC3\xA9" "bcdefgh\xE9", "abcdefg\xC3\xA9" "bcdefgh" + r},
+        {"pair across words is not", "abcdefg\xE9\xE9" "bcdefgh", "abcdefg" + r + r + "bcdefgh"},
+        {"lone last byte of sixteen", "abcdefghijklmno\xE9", "abcdefghijklmno" + r},
+        {"every other byte lone", "\xE9" "a\xE9" "a\xE9" "a\xE9" "a\xE9", r + "a" + r + "a" + r + "a" + r + "a" + r},
     };
     std::string reused(300, '#');  // storage from a longer earlier read
     for (const auto& c : cases) {
