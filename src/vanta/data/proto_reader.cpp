@@ -18,6 +18,24 @@ void ProtoReader::ThrowPastEnd() {
 }
 
 std::uint32_t ProtoReader::ReadUInt32Slow() {
+    if (m_End - m_Cur >= 5) {
+        // Room for the longest form: no end checks between the bytes.
+        const std::uint8_t* p = m_Cur;
+        std::uint32_t v = p[0] & 0x7Fu;
+        if (p[0] < 0x80) {
+            m_Cur = p + 1;
+            return v;
+        }
+        for (int k = 1; k < 4; ++k) {
+            v |= std::uint32_t(p[k] & 0x7F) << (7 * k);
+            if (p[k] < 0x80) {
+                m_Cur = p + k + 1;
+                return v;
+            }
+        }
+        m_Cur = p + 5;
+        return v | (std::uint32_t(p[4]) << 28);
+    }
     std::uint32_t v = 0;
     for (int shift = 0; shift < 28; shift += 7) {
         if (m_Cur >= m_End) ThrowPastEnd();

@@ -83,8 +83,7 @@ public:
         if (room >= 5 && n <= room - 5) {
             // Room already: no growth can move a source inside our own buffer, and
             // such a source lies wholly before the cursor, so the copy cannot overlap.
-            PutVarint(static_cast<std::uint32_t>(n));
-            std::uint8_t* p = m_Cur;
+            std::uint8_t* p = EncodeVarint32(m_Cur, static_cast<std::uint32_t>(n));
             if (n) std::memcpy(p, value.data(), n);
             m_Cur = p + n;
             return;
@@ -178,15 +177,15 @@ private:
         m_Cur = p;
     }
     // 32-bit varints (after DemandSpace(5)): a byte a step, the cursor in a local.
-    void PutVarint32(std::uint32_t value) {
-        std::uint8_t* p = m_Cur;
+    static std::uint8_t* EncodeVarint32(std::uint8_t* p, std::uint32_t value) {
         while (value >= 0x80) {
             *p++ = static_cast<std::uint8_t>(value | 0x80);
             value >>= 7;
         }
         *p++ = static_cast<std::uint8_t>(value);
-        m_Cur = p;
+        return p;
     }
+    void PutVarint32(std::uint32_t value) { m_Cur = EncodeVarint32(m_Cur, value); }
     template <class T>
     void PutLittle(T value) {
         if constexpr (std::endian::native == std::endian::big) {
