@@ -275,13 +275,15 @@ bool RepairLoneBytes(std::string& out, const std::uint8_t* p, std::size_t from, 
 
 }  // namespace
 
-void AssignUtf8(std::string& out, const std::uint8_t* p, std::size_t n) {
+void AssignUtf8(std::string& out, const std::uint8_t* p, std::size_t n, bool copied) {
+    // Lone bytes first: their test is cheaper than the sequence checks below, and
+    // valid multi-byte text fails it at its first pair of high bytes.
+    if (RepairLoneBytes(out, p, 0, n)) return;
     const std::size_t i = Utf8ValidPrefix(p, n);
     if (i == n) {
-        out.assign(reinterpret_cast<const char*>(p), n);
+        if (!copied) out.assign(reinterpret_cast<const char*>(p), n);
         return;
     }
-    if (RepairLoneBytes(out, p, i, n)) return;
     // Room for the worst case (three bytes for each byte left) and a word of slack
     // for whole-word stores, then cut to what was written.
     out.resize(i + 3 * (n - i) + 8);

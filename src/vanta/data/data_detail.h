@@ -22,8 +22,9 @@ void CheckRange(bool present, std::size_t size, int offset, int length, const ch
 // UTF-8 text from raw bytes: each byte that starts no well-formed sequence
 // becomes one U+FFFD, everything else is kept.
 std::string Utf8FromBytes(const std::uint8_t* p, std::size_t n);
-// The same into `out`, reusing its storage.
-void AssignUtf8(std::string& out, const std::uint8_t* p, std::size_t n);
+// The same into `out`, reusing its storage. `copied`: out already holds the n
+// bytes, so well-formed text needs no copy.
+void AssignUtf8(std::string& out, const std::uint8_t* p, std::size_t n, bool copied = false);
 // The length of the longest well-formed UTF-8 prefix (fast ASCII path).
 std::size_t Utf8ValidPrefix(const std::uint8_t* p, std::size_t n);
 inline bool IsUtf8(const std::uint8_t* p, std::size_t n) { return Utf8ValidPrefix(p, n) == n; }

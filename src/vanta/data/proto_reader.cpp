@@ -120,9 +120,8 @@ std::string ProtoReader::ReadString() {
 namespace {
 
 // ASCII is the usual case: copy the bytes and check them in the same word loads,
-// so a valid text costs what a plain copy costs. False at the first 32-byte block
-// (or the short text) that holds a byte of 0x80 or above; what was copied then is
-// to be overwritten.
+// so a valid text costs what a plain copy costs. Copies every byte; false when one
+// of them is 0x80 or above.
 bool CopyAscii(char* d, const std::uint8_t* s, std::size_t n) {
     constexpr std::uint64_t kHigh = 0x8080808080808080ull;
     if (n <= 16) {
@@ -149,14 +148,13 @@ bool CopyAscii(char* d, const std::uint8_t* s, std::size_t n) {
         d[n - 1] = char(c);
         return !((a | b | c) & 0x80);
     }
-    std::uint64_t w[4];
+    std::uint64_t w[4], acc = 0;
     std::size_t i = 0;
     for (; n - i >= 32; i += 32) {
         std::memcpy(w, s + i, 32);
         std::memcpy(d + i, w, 32);
-        if ((w[0] | w[1] | w[2] | w[3]) & kHigh) return false;
+        acc |= w[0] | w[1] | w[2] | w[3];
     }
-    std::uint64_t acc = 0;
     for (; n - i >= 8; i += 8) {
         std::memcpy(w, s + i, 8);
         std::memcpy(d + i, w, 8);
@@ -175,7 +173,7 @@ bool CopyAscii(char* d, const std::uint8_t* s, std::size_t n) {
 void ProtoReader::ReadString(std::string& out) {
     const auto v = ReadBytesView();
     out.resize(v.size());
-    if (!CopyAscii(out.data(), v.data(), v.size())) data_detail::AssignUtf8(out, v.data(), v.size());
+    if (!CopyAscii(out.data(), v.data(), v.size())) data_detail::AssignUtf8(out, v.data(), v.size(), true);
 }
 
 void ProtoReader::Skip(WireType type) {
