@@ -1,12 +1,12 @@
 // Compression through Compression beside calling zlib and liblzma directly with
-// the same settings.
+// the same settings, on a JSON document the benchmark writes itself (records
+// like a social feed's, about 600 KiB), so it needs no outside files.
 #include <benchmark/benchmark.h>
 
 #include <lzma.h>
 #include <zlib.h>
 
-#include <fstream>
-#include <sstream>
+#include <random>
 #include <string>
 
 #include "vanta/data/compression.h"
@@ -16,13 +16,33 @@ namespace {
 using vanta::Bytes;
 using A = vanta::Compression::Algorithm;
 
+// Records with repeated keys, words from a small vocabulary and random numbers,
+// fixed by the seed so every run measures the same bytes.
+std::string MakeDocument(std::size_t size) {
+    static const char* kWords[] = {"the",  "game", "level", "player", "score", "quest", "map",    "gold",
+                                   "team", "win",  "new",   "event",  "today", "join",  "reward", "boss",
+                                   "rank", "play", "guild", "shop",   "item",  "hero",  "daily",  "bonus"};
+    std::mt19937_64 rng(2024);
+    std::string doc = "{\"statuses\":[";
+    for (int id = 0; doc.size() < size; ++id) {
+        if (id) doc += ',';
+        doc += "{\"id\":" + std::to_string(100000000 + rng() % 900000000) + ",\"user\":{\"name\":\"";
+        doc += kWords[rng() % 24];
+        doc += std::to_string(rng() % 10000) + "\",\"followers\":" + std::to_string(rng() % 100000) +
+               "},\"text\":\"";
+        for (int w = 0, n = 6 + int(rng() % 14); w < n; ++w) {
+            if (w) doc += ' ';
+            doc += kWords[rng() % 24];
+        }
+        doc += "\",\"retweets\":" + std::to_string(rng() % 500) + ",\"lang\":\"en\"}";
+    }
+    return doc + "]}";
+}
+
 const Bytes& Input(bool small) {
     static Bytes full, part;
     if (full.empty()) {
-        std::ifstream in(std::string(VANTA_SHARED_DATA) + "/json/twitter.json", std::ios::binary);
-        std::stringstream ss;
-        ss << in.rdbuf();
-        const std::string s = ss.str();
+        const std::string s = MakeDocument(600 * 1024);
         full.assign(s.begin(), s.end());
         part.assign(full.begin(), full.begin() + std::min<std::size_t>(full.size(), 64 * 1024));
     }

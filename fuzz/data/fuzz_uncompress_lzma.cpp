@@ -3,7 +3,15 @@
 #include <cstdint>
 #include <cstdlib>
 
+#include "platform/core/data_limits.h"
 #include "vanta/data/compression.h"
+
+// A low output limit: high-ratio inputs (the seeds hold some) reach the refusal
+// after 8 MiB instead of building 256 MiB each.
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    vanta::limits::SetMaxUncompressedSize(std::size_t(8) << 20);
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     vanta::Bytes in(data, data + size);

@@ -64,6 +64,8 @@ VANTA_EXCEPTION(KeyNotFoundException, Exception);
 VANTA_EXCEPTION(IOException, Exception);
 VANTA_EXCEPTION(EndOfStreamException, IOException);
 VANTA_EXCEPTION(FileNotFoundException, IOException);
+// Data that cannot be decoded: corrupt, truncated, or larger than a decoder may build.
+VANTA_EXCEPTION(InvalidDataException, Exception);
 // A Lua error that reached C++ (message includes the Lua traceback when there is one).
 VANTA_EXCEPTION(ScriptError, Exception);
 

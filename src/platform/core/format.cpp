@@ -259,7 +259,11 @@ std::string CustomPattern(const Number& num, std::string_view spec) {
     return out;
 }
 
-std::string FormatNumber(const Number& num, std::string_view spec) {
+// A standard specifier's precision builds a text of that many digits: past this
+// a format (which may come from a downloaded language file) is refused.
+constexpr int kMaxPrecision = 999;
+
+std::string FormatNumber(const Number& num, std::string_view spec, std::string_view item) {
     std::string nonFinite;
     if (!num.isInt && NonFinite(num.d, nonFinite)) return nonFinite;
     if (spec.empty()) {
@@ -270,10 +274,17 @@ std::string FormatNumber(const Number& num, std::string_view spec) {
     bool standard = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
     int precision = -1;
     if (standard && spec.size() > 1) {
-        int p = 0;
-        auto r = std::from_chars(spec.data() + 1, spec.data() + spec.size(), p);
-        if (r.ec != std::errc() || r.ptr != spec.data() + spec.size() || p > 999999999) standard = false;
-        else precision = p;
+        const std::string_view digits = spec.substr(1);
+        if (digits.find_first_not_of("0123456789") != std::string_view::npos) {
+            standard = false;
+        } else {
+            int p = 0;
+            auto r = std::from_chars(digits.data(), digits.data() + digits.size(), p);
+            if (r.ec != std::errc() || p > kMaxPrecision)
+                throw FormatException("Format item '" + std::string(item) + "' has a precision above " +
+                                      std::to_string(kMaxPrecision) + ".");
+            precision = p;
+        }
     }
     if (!standard) return CustomPattern(num, spec);
     bool upper = c >= 'A' && c <= 'Z';
@@ -327,19 +338,27 @@ std::string FormatNumber(const Number& num, std::string_view spec) {
 std::string FormatDouble(double v) { return FormatValue(FormatArg(v), {}); }
 std::string FormatFloat(float v) { return FormatValue(FormatArg(v), {}); }
 
-std::string FormatValue(const FormatArg& arg, std::string_view spec) {
+namespace {
+
+// `item` names the value's format in an error: the whole "{0:F2}" of a composite
+// format, or the specifier alone.
+std::string FormatItem(const FormatArg& arg, std::string_view spec, std::string_view item) {
     struct Visitor {
-        std::string_view spec;
+        std::string_view spec, item;
         std::string operator()(std::monostate) const { return {}; }
         std::string operator()(bool b) const { return b ? "True" : "False"; }
-        std::string operator()(std::int32_t v) const { return FormatNumber({true, false, v, 32, 0}, spec); }
-        std::string operator()(std::int64_t v) const { return FormatNumber({true, false, v, 64, 0}, spec); }
-        std::string operator()(float v) const { return FormatNumber({false, true, 0, 0, double(v)}, spec); }
-        std::string operator()(double v) const { return FormatNumber({false, false, 0, 0, v}, spec); }
+        std::string operator()(std::int32_t v) const { return FormatNumber({true, false, v, 32, 0}, spec, item); }
+        std::string operator()(std::int64_t v) const { return FormatNumber({true, false, v, 64, 0}, spec, item); }
+        std::string operator()(float v) const { return FormatNumber({false, true, 0, 0, double(v)}, spec, item); }
+        std::string operator()(double v) const { return FormatNumber({false, false, 0, 0, v}, spec, item); }
         std::string operator()(const std::string& s) const { return s; }
     };
-    return std::visit(Visitor{spec}, arg.value());
+    return std::visit(Visitor{spec, item}, arg.value());
 }
+
+}  // namespace
+
+std::string FormatValue(const FormatArg& arg, std::string_view spec) { return FormatItem(arg, spec, spec); }
 
 std::string FormatComposite(std::string_view f, std::span<const FormatArg> args) {
     std::string out;
@@ -365,6 +384,7 @@ std::string FormatComposite(std::string_view f, std::span<const FormatArg> args)
             i += 2;
             continue;
         }
+        const std::size_t itemStart = i;
         ++i;
         // index
         std::size_t start = i;
@@ -415,7 +435,7 @@ std::string FormatComposite(std::string_view f, std::span<const FormatArg> args)
         if (i >= n || f[i] != '}') throw FormatException(kBadFormat);
         ++i;
         if (index >= int(args.size())) throw FormatException(kBadIndex);
-        std::string text = FormatValue(args[index], spec);
+        std::string text = FormatItem(args[index], spec, f.substr(itemStart, i - itemStart));
         // Alignment counts UTF-16 units, as the width of a text does everywhere else.
         int pad = std::abs(align) - int(utf::Utf16Length(text));
         if (pad > 0 && align > 0) out.append(pad, ' ');

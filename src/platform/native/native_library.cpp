@@ -11,6 +11,7 @@
 #include <mutex>
 #include <random>
 
+#include "platform/core/data_limits.h"
 #include "platform/engine/services/application.h"
 #include "platform/engine/services/log.h"
 #include "platform/native/asset_manager.h"
@@ -82,7 +83,7 @@ bool IsGzip(const std::vector<std::uint8_t>& d) { return d.size() >= 2 && d[0] =
 
 std::vector<std::uint8_t> Gunzip(const std::vector<std::uint8_t>& in) {
     // Beyond this a "file" is more likely a decompression bomb than an asset.
-    constexpr std::size_t kMaxOutput = std::size_t(1) << 31;
+    const std::size_t maxOutput = limits::MaxUncompressedSize();
     z_stream zs{};
     if (inflateInit2(&zs, 16 + MAX_WBITS) != Z_OK) throw IOException("gzip: cannot start inflating");
     std::vector<std::uint8_t> out;
@@ -98,11 +99,12 @@ std::vector<std::uint8_t> Gunzip(const std::vector<std::uint8_t>& in) {
             inflateEnd(&zs);
             throw IOException("gzip: damaged compressed data");
         }
-        out.insert(out.end(), buf, buf + (sizeof buf - zs.avail_out));
-        if (out.size() > kMaxOutput) {
+        const std::size_t produced = sizeof buf - zs.avail_out;
+        if (produced > maxOutput - out.size()) {
             inflateEnd(&zs);
-            throw IOException("gzip: inflated data too large");
+            throw IOException("gzip: inflated data larger than the limit of " + std::to_string(maxOutput) + " bytes");
         }
+        out.insert(out.end(), buf, buf + produced);
         if (rc == Z_OK && zs.avail_in == 0 && zs.avail_out != 0) {
             inflateEnd(&zs);
             throw IOException("gzip: truncated compressed data");

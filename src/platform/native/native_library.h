@@ -8,7 +8,8 @@
 //
 // compressType (luaX_getFileData, luaX_copyFile):
 //   0  the file's content: encrypted files are decrypted, plain files pass through
-//   1  as 0, and a gzip-compressed content is inflated
+//   1  as 0, and a gzip-compressed content is inflated (to at most
+//      limits::MaxUncompressedSize() bytes, platform/core/data_limits.h)
 //   any other value is refused
 #pragma once
 

@@ -17,7 +17,7 @@ using Bytes = std::vector<std::uint8_t>;
 // "bytesAvailable") and by buffers that would outgrow 32-bit lengths.
 VANTA_EXCEPTION(OutOfMemoryException, Exception);
 
-// Raised when compressed data is corrupt or truncated; the message is the codec's.
-VANTA_EXCEPTION(InvalidDataException, Exception);
+// Corrupt, truncated or oversized compressed data raises InvalidDataException
+// (platform/core/exceptions.h) with the codec's message.
 
 }  // namespace vanta

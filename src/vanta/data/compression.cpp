@@ -4,10 +4,12 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <string>
 
+#include "platform/core/data_limits.h"
 #include "vanta/data/data_detail.h"
 
 namespace vanta {
@@ -41,6 +43,13 @@ int WholeLength(const Bytes* buffer) {
     else msg += "error " + std::to_string(code);
     throw InvalidDataException(msg);
 }
+
+[[noreturn]] void ThrowTooMuchOutput(std::size_t limit) {
+    throw InvalidDataException("Uncompressed data is larger than the limit of " + std::to_string(limit) + " bytes.");
+}
+
+// One byte past the limit is room enough to tell that the limit was passed.
+std::size_t RoomFor(std::size_t limit) { return limit == SIZE_MAX ? limit : limit + 1; }
 
 // zlib counts in 32-bit units; feed large inputs in slices.
 constexpr std::size_t kSlice = 1u << 30;
@@ -105,6 +114,8 @@ Bytes Inflate(std::span<const std::uint8_t> in, bool gzip) {
             buf->Trim();
         }
     } end{&z, &buf};
+    const std::size_t limit = limits::MaxUncompressedSize();
+    const std::size_t cap = RoomFor(limit);
     // A gzip member ends with its length modulo 2^32: a good first guess.
     std::size_t guess = in.size() * 4;
     if (gzip && in.size() >= 18) {
@@ -114,19 +125,23 @@ Bytes Inflate(std::span<const std::uint8_t> in, bool gzip) {
         // Deflate expands at most ~1032:1; past 64 MiB grow as the data comes.
         guess = std::min<std::size_t>({std::size_t(isize), in.size() * 1032, std::size_t(64) << 20});
     }
-    buf.Reserve(std::max<std::size_t>(guess + 1, 4096), 0);
+    buf.Reserve(std::min(std::max<std::size_t>(guess + 1, 4096), cap), 0);
     std::size_t used = 0, done = 0;
     z.next_in = const_cast<Bytef*>(in.data());
     z.avail_in = uInt(std::min(in.size(), kSlice));
     for (;;) {
-        if (used == buf.size) buf.Reserve(buf.size * 2, used);
-        const std::size_t room = std::min(buf.size - used, kSlice);
+        if (used == buf.size) {
+            if (used >= cap) ThrowTooMuchOutput(limit);
+            buf.Reserve(std::min(buf.size * 2, cap), used);
+        }
+        const std::size_t room = std::min(std::min(buf.size, cap) - used, kSlice);
         z.next_out = buf.data.get() + used;
         z.avail_out = uInt(room);
         const uInt before = z.avail_in;
         const int rc = inflate(&z, Z_NO_FLUSH);
         used += room - z.avail_out;
         done += before - z.avail_in;
+        if (used > limit) ThrowTooMuchOutput(limit);
         if (z.avail_in == 0 && done < in.size()) {
             z.next_in = const_cast<Bytef*>(in.data() + done);
             z.avail_in = uInt(std::min(in.size() - done, kSlice));
@@ -196,6 +211,11 @@ Bytes LzmaUncompress(std::span<const std::uint8_t> in) {
     if (in.size() < 13) ThrowLzma(LZMA_BUF_ERROR);
     std::uint64_t declared = 0;
     for (int i = 0; i < 8; ++i) declared |= std::uint64_t(in[5 + i]) << (8 * i);
+    const std::size_t limit = limits::MaxUncompressedSize();
+    const std::size_t cap = RoomFor(limit);
+    // The decoder stops with an error where the data disagrees with a declared
+    // length, so a length past the limit can be refused before any decoding.
+    if (declared != ~0ull && declared > limit) ThrowTooMuchOutput(limit);
     LzmaStream st;
     const lzma_ret init = lzma_alone_decoder(&st.s, Compression::kLzmaMemoryLimit);
     if (init != LZMA_OK) ThrowLzma(init);
@@ -203,16 +223,20 @@ Bytes LzmaUncompress(std::span<const std::uint8_t> in) {
     // first allocation and grow from there.
     const std::size_t guess = std::max<std::size_t>(in.size() * 8, 4096);
     const std::size_t first = declared != ~0ull ? std::size_t(std::min<std::uint64_t>(declared, guess)) : guess;
-    Bytes out(std::max<std::size_t>(first, 1));
+    Bytes out(std::min(std::max<std::size_t>(first, 1), cap));
     std::size_t used = 0;
     st.s.next_in = in.data();
     st.s.avail_in = in.size();
     for (;;) {
-        if (used == out.size()) out.resize(out.size() * 2);
+        if (used == out.size()) {
+            if (used >= cap) ThrowTooMuchOutput(limit);
+            out.resize(std::min(out.size() * 2, cap));
+        }
         st.s.next_out = out.data() + used;
         st.s.avail_out = out.size() - used;
         const lzma_ret rc = lzma_code(&st.s, LZMA_FINISH);
         used = out.size() - st.s.avail_out;
+        if (used > limit) ThrowTooMuchOutput(limit);
         if (rc == LZMA_STREAM_END) break;
         if (rc == LZMA_OK) continue;
         ThrowLzma(rc);

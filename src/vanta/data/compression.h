@@ -8,6 +8,11 @@
 // ArgumentException("Argument_InvalidOffLen"). Corrupt or truncated data raises
 // InvalidDataException with the codec's message. An algorithm value outside the
 // enumeration returns the whole input unchanged.
+//
+// Uncompress builds at most limits::MaxUncompressedSize() bytes
+// (platform/core/data_limits.h, 256 MiB unless set): past it the call raises
+// InvalidDataException and frees what it built. An LZMA header declaring more
+// is refused before decoding; a smaller declared length is only a first guess.
 #pragma once
 
 #include <cstdint>

@@ -19,10 +19,15 @@ namespace vanta::data_detail {
 // bytes; `present` is false for a missing array.
 void CheckRange(bool present, std::size_t size, int offset, int length, const char* arrayParam = "bytes");
 
-// UTF-8 text from raw bytes; invalid sequences become U+FFFD.
+// UTF-8 text from raw bytes: each byte that starts no well-formed sequence
+// becomes one U+FFFD, everything else is kept.
 std::string Utf8FromBytes(const std::uint8_t* p, std::size_t n);
-// True when the bytes are well-formed UTF-8 (fast ASCII path).
-bool IsUtf8(const std::uint8_t* p, std::size_t n);
+// The same into `out`, reusing its storage. `copied`: out already holds the n
+// bytes, so well-formed text needs no copy.
+void AssignUtf8(std::string& out, const std::uint8_t* p, std::size_t n, bool copied = false);
+// The length of the longest well-formed UTF-8 prefix (fast ASCII path).
+std::size_t Utf8ValidPrefix(const std::uint8_t* p, std::size_t n);
+inline bool IsUtf8(const std::uint8_t* p, std::size_t n) { return Utf8ValidPrefix(p, n) == n; }
 
 enum class TextEncoding { Utf8, Utf16LE, Utf16BE, Latin1, Ascii };
 // Case-insensitive encoding name; unknown names raise ArgumentException.

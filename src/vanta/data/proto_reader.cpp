@@ -18,6 +18,24 @@ void ProtoReader::ThrowPastEnd() {
 }
 
 std::uint32_t ProtoReader::ReadUInt32Slow() {
+    if (m_End - m_Cur >= 5) {
+        // Room for the longest form: no end checks between the bytes.
+        const std::uint8_t* p = m_Cur;
+        std::uint32_t v = p[0] & 0x7Fu;
+        if (p[0] < 0x80) {
+            m_Cur = p + 1;
+            return v;
+        }
+        for (int k = 1; k < 4; ++k) {
+            v |= std::uint32_t(p[k] & 0x7F) << (7 * k);
+            if (p[k] < 0x80) {
+                m_Cur = p + k + 1;
+                return v;
+            }
+        }
+        m_Cur = p + 5;
+        return v | (std::uint32_t(p[4]) << 28);
+    }
     std::uint32_t v = 0;
     for (int shift = 0; shift < 28; shift += 7) {
         if (m_Cur >= m_End) ThrowPastEnd();
@@ -101,31 +119,61 @@ std::string ProtoReader::ReadString() {
 
 namespace {
 
-// Short ASCII strings are the usual case: check them with a few word loads.
-bool AsciiOnly(const std::uint8_t* p, std::size_t n) {
+// ASCII is the usual case: copy the bytes and check them in the same word loads,
+// so a valid text costs what a plain copy costs. Copies every byte; false when one
+// of them is 0x80 or above.
+bool CopyAscii(char* d, const std::uint8_t* s, std::size_t n) {
     constexpr std::uint64_t kHigh = 0x8080808080808080ull;
-    if (n < 8) {
-        std::uint64_t w = 0;
-        std::memcpy(&w, p, n);
-        return !(w & kHigh);
+    if (n <= 16) {
+        if (n >= 8) {
+            std::uint64_t a, b;
+            std::memcpy(&a, s, 8);
+            std::memcpy(&b, s + n - 8, 8);
+            std::memcpy(d, &a, 8);
+            std::memcpy(d + n - 8, &b, 8);
+            return !((a | b) & kHigh);
+        }
+        if (n >= 4) {
+            std::uint32_t a, b;
+            std::memcpy(&a, s, 4);
+            std::memcpy(&b, s + n - 4, 4);
+            std::memcpy(d, &a, 4);
+            std::memcpy(d + n - 4, &b, 4);
+            return !((a | b) & 0x80808080u);
+        }
+        if (n == 0) return true;
+        const std::uint8_t a = s[0], b = s[n / 2], c = s[n - 1];
+        d[0] = char(a);
+        d[n / 2] = char(b);
+        d[n - 1] = char(c);
+        return !((a | b | c) & 0x80);
     }
-    if (n > 64) return false;
-    std::uint64_t acc = 0, w;
-    for (std::size_t i = 0; i + 8 <= n; i += 8) {
-        std::memcpy(&w, p + i, 8);
-        acc |= w;
+    std::uint64_t w[4], acc = 0;
+    std::size_t i = 0;
+    for (; n - i >= 32; i += 32) {
+        std::memcpy(w, s + i, 32);
+        std::memcpy(d + i, w, 32);
+        acc |= w[0] | w[1] | w[2] | w[3];
     }
-    std::memcpy(&w, p + n - 8, 8);
-    return !((acc | w) & kHigh);
+    for (; n - i >= 8; i += 8) {
+        std::memcpy(w, s + i, 8);
+        std::memcpy(d + i, w, 8);
+        acc |= w[0];
+    }
+    if (i < n) {
+        std::memcpy(w, s + n - 8, 8);
+        std::memcpy(d + n - 8, w, 8);
+        acc |= w[0];
+    }
+    return !(acc & kHigh);
 }
 
 }  // namespace
 
 void ProtoReader::ReadString(std::string& out) {
     const auto v = ReadBytesView();
-    if (AsciiOnly(v.data(), v.size()) || data_detail::IsUtf8(v.data(), v.size()))
-        out.assign(reinterpret_cast<const char*>(v.data()), v.size());
-    else out = data_detail::Utf8FromBytes(v.data(), v.size());
+    out.resize(v.size());
+    if (!CopyAscii(out.data(), v.data(), v.size())) data_detail::AssignUtf8(out, v.data(), v.size(), true);
 }
 
 void ProtoReader::Skip(WireType type) {

@@ -10,10 +10,9 @@ namespace vanta {
 ProtoWriter::ProtoWriter(const ProtoWriter& other) {
     const int cap = other.capacity();
     if (cap > 0) {
-        m_Buffer = std::make_unique_for_overwrite<std::uint8_t[]>(std::size_t(cap));
-        std::memcpy(m_Buffer.get(), other.m_Buffer.get(), std::size_t(other.position()));
-        m_Cur = m_Buffer.get() + other.position();
-        m_End = m_Buffer.get() + cap;
+        auto buffer = std::make_unique_for_overwrite<std::uint8_t[]>(std::size_t(cap));
+        std::memcpy(buffer.get(), other.m_Buffer.get(), std::size_t(other.position()));
+        SetBuffer(std::move(buffer), other.position(), cap);
     }
 }
 
@@ -23,8 +22,8 @@ ProtoWriter& ProtoWriter::operator=(const ProtoWriter& other) {
 }
 
 ProtoWriter::ProtoWriter(ProtoWriter&& other) noexcept
-    : m_Buffer(std::move(other.m_Buffer)), m_Cur(other.m_Cur), m_End(other.m_End) {
-    other.m_Cur = other.m_End = nullptr;
+    : m_Buffer(std::move(other.m_Buffer)), m_Cur(other.m_Cur), m_End(other.m_End), m_Slack(other.m_Slack) {
+    other.m_Cur = other.m_End = other.m_Slack = nullptr;
 }
 
 ProtoWriter& ProtoWriter::operator=(ProtoWriter&& other) noexcept {
@@ -32,7 +31,8 @@ ProtoWriter& ProtoWriter::operator=(ProtoWriter&& other) noexcept {
         m_Buffer = std::move(other.m_Buffer);
         m_Cur = other.m_Cur;
         m_End = other.m_End;
-        other.m_Cur = other.m_End = nullptr;
+        m_Slack = other.m_Slack;
+        other.m_Cur = other.m_End = other.m_Slack = nullptr;
     }
     return *this;
 }
@@ -43,9 +43,7 @@ void ProtoWriter::Grow(int size) {
     const int cap = int(std::max<long long>(std::min<long long>(2LL * capacity(), 0x7FFFFFFF), need));
     auto buffer = std::make_unique_for_overwrite<std::uint8_t[]>(std::size_t(cap));
     if (used > 0) std::memcpy(buffer.get(), m_Buffer.get(), std::size_t(used));
-    m_Buffer = std::move(buffer);
-    m_Cur = m_Buffer.get() + used;
-    m_End = m_Buffer.get() + cap;
+    SetBuffer(std::move(buffer), used, cap);
 }
 
 void ProtoWriter::WriteBytesSlow(std::span<const std::uint8_t> value) {

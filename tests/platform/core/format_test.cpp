@@ -94,3 +94,56 @@ TEST(Format, MalformedFormatsRaise) {
     EXPECT_THROW(FormatValue(1.5, "D2"), vanta::FormatException);
     EXPECT_THROW(FormatValue(1.5, "Q"), vanta::FormatException);
 }
+
+// A precision builds a text of that many digits, and formats arrive with
+// downloaded language files: past 999 the item is refused, by name.
+TEST(Format, PrecisionAbove999IsRefused) {
+    struct Case {
+        FormatArg value;
+        const char* format;
+    };
+    const Case refused[] = {
+        {1.5, "k={0:F999999999}"}, {1.5, "{0:N1000}"},   {1.5, "{0:E1000}"},         {7, "{0:D1000}"},
+        {1.5, "{0:c1000}"},        {1.5, "{0:P1000}"},   {7, "{0:X1000}"},           {1.5, "{0:G1000}"},
+        {7, "{0,5:F0001000}"},     {1.5, "{0:R1000}"},   {1.5, "{0:F99999999999}"},  {std::int64_t(3), "a {0:n5000} b"},
+    };
+    std::vector<FormatArg> args(1);
+    for (const auto& c : refused) {
+        SCOPED_TRACE(c.format);
+        args[0] = c.value;
+        try {
+            FormatComposite(c.format, args);
+            ADD_FAILURE() << "no exception";
+        } catch (const vanta::FormatException& e) {
+            std::string item(c.format);
+            item = item.substr(item.find('{'), item.find('}') - item.find('{') + 1);
+            EXPECT_EQ(std::string(e.what()), "Format item '" + item + "' has a precision above 999.");
+        }
+    }
+    // FormatValue names the specifier.
+    try {
+        FormatValue(2.0, "F1000");
+        ADD_FAILURE() << "no exception";
+    } catch (const vanta::FormatException& e) {
+        EXPECT_STREQ(e.what(), "Format item 'F1000' has a precision above 999.");
+    }
+    // 999 is still honoured, and the number of digits is what it asks for.
+    const struct {
+        FormatArg value;
+        const char* format;
+        std::size_t length;
+    } kept[] = {
+        {1.5, "{0:F999}", 1 + 1 + 999},
+        {7, "{0:D999}", 999},
+        {1.5, "{0:E999}", 1 + 1 + 999 + 5},
+        {7, "{0:X999}", 999},
+    };
+    for (const auto& c : kept) {
+        SCOPED_TRACE(c.format);
+        args[0] = c.value;
+        EXPECT_EQ(FormatComposite(c.format, args).size(), c.length);
+    }
+    // Strings take no precision.
+    args[0] = FormatArg("text");
+    EXPECT_EQ(FormatComposite("{0:F1000}", args), "text");
+}

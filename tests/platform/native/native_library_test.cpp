@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/core/data_limits.h"
 #include "platform/engine/services/log.h"
 #include "platform/native/asset_manager.h"
 #include "platform/native/build_key.h"
@@ -152,6 +153,24 @@ TEST_F(Native, GetFileDataReadsPackageAndPlainFilesAndDecodesThem) {
     luaX_freeMemory(p);
     EXPECT_EQ(luaX_getFileData(nullptr, 0, &size), nullptr);
     EXPECT_EQ(size, 0);
+}
+
+// The gzip reader shares the framework's uncompressed-size limit.
+TEST_F(Native, GzipFilesStopAtTheSharedUncompressedLimit) {
+    const std::size_t saved = limits::MaxUncompressedSize();
+    struct Restore {
+        std::size_t v;
+        ~Restore() { limits::SetMaxUncompressedSize(v); }
+    } restore{saved};
+    limits::SetMaxUncompressedSize(100000);
+    WriteFile(package / "exact.txt", Gzip(std::string(100000, 'a')));
+    WriteFile(package / "over.txt", Gzip(std::string(100001, 'a')));
+    EXPECT_EQ(GetFileData(package.string() + "/exact.txt", 1).value_or(Bytes{}).size(), 100000u) << luaX_lastError();
+    EXPECT_FALSE(GetFileData(package.string() + "/over.txt", 1));
+    EXPECT_NE(std::string(luaX_lastError()).find("larger than the limit of 100000 bytes"), std::string::npos)
+        << luaX_lastError();
+    limits::SetMaxUncompressedSize(saved);
+    EXPECT_EQ(GetFileData(package.string() + "/over.txt", 1).value_or(Bytes{}).size(), 100001u) << luaX_lastError();
 }
 
 TEST_F(Native, AWrongKeyIsAnErrorNeverGarbage) {

@@ -1,4 +1,7 @@
 #include <gtest/gtest.h>
+#include <lzma.h>
+#include <malloc.h>
+#include <zlib.h>
 
 #include <cstdio>
 #include <fstream>
@@ -6,6 +9,7 @@
 #include <random>
 #include <sstream>
 
+#include "platform/core/data_limits.h"
 #include "test_util.h"
 #include "vanta/data/compression.h"
 
@@ -137,6 +141,119 @@ TEST(Compression, CorruptDataRaisesTheCodecError) {
     Bytes lie = Compression::Compress(B("abc"), A::LZMA);
     lie[12] = 0x01;  // 2^56 + 3 bytes
     EXPECT_THROW(Compression::Uncompress(lie, A::LZMA), InvalidDataException);
+}
+
+// --- the output limit
+
+// Sets the uncompressed-size limit for one test and puts the old one back.
+class OutputLimit : public ::testing::Test {
+protected:
+    void TearDown() override { limits::SetMaxUncompressedSize(saved_); }
+    std::size_t saved_ = limits::MaxUncompressedSize();
+};
+
+// `n` zero bytes compressed without ever holding them: a decompression bomb.
+Bytes ZerosBomb(std::size_t n, A a) {
+    static const std::uint8_t zeros[1 << 16] = {};
+    Bytes out;
+    std::uint8_t chunk[1 << 16];
+    if (a == A::LZMA) {
+        lzma_options_lzma opt;
+        lzma_lzma_preset(&opt, 0);
+        lzma_stream s = LZMA_STREAM_INIT;
+        EXPECT_EQ(lzma_alone_encoder(&s, &opt), LZMA_OK);
+        lzma_ret rc = LZMA_OK;
+        std::size_t left = n;
+        while (rc != LZMA_STREAM_END) {
+            if (s.avail_in == 0 && left) {
+                s.next_in = zeros;
+                s.avail_in = std::min(left, sizeof zeros);
+                left -= s.avail_in;
+            }
+            s.next_out = chunk;
+            s.avail_out = sizeof chunk;
+            rc = lzma_code(&s, left || s.avail_in ? LZMA_RUN : LZMA_FINISH);
+            EXPECT_TRUE(rc == LZMA_OK || rc == LZMA_STREAM_END);
+            out.insert(out.end(), chunk, chunk + (sizeof chunk - s.avail_out));
+        }
+        lzma_end(&s);
+        return out;  // the length field says "unknown", as xz writes it
+    }
+    z_stream z{};
+    deflateInit2(&z, 9, Z_DEFLATED, a == A::GZIP ? 15 + 16 : 15, 9, Z_DEFAULT_STRATEGY);
+    std::size_t left = n;
+    int rc = Z_OK;
+    while (rc != Z_STREAM_END) {
+        if (z.avail_in == 0 && left) {
+            z.next_in = const_cast<Bytef*>(zeros);
+            z.avail_in = uInt(std::min(left, sizeof zeros));
+            left -= z.avail_in;
+        }
+        z.next_out = chunk;
+        z.avail_out = sizeof chunk;
+        rc = deflate(&z, left || z.avail_in ? Z_NO_FLUSH : Z_FINISH);
+        out.insert(out.end(), chunk, chunk + (sizeof chunk - z.avail_out));
+    }
+    deflateEnd(&z);
+    return out;
+}
+
+std::size_t HeapInUse() {
+    const auto m = mallinfo2();
+    return m.uordblks + m.hblkhd;
+}
+
+TEST_F(OutputLimit, ABombPastTheDefaultLimitRaisesAndKeepsNoMemory) {
+    ASSERT_EQ(limits::MaxUncompressedSize(), std::size_t(256) << 20) << "the default";
+    for (A a : kAll) {
+        SCOPED_TRACE(Name(a));
+        const Bytes bomb = ZerosBomb(std::size_t(300) << 20, a);
+        EXPECT_LT(bomb.size(), std::size_t(1) << 20);
+        // Warm the codec's own state first, so what stays is only what the bomb left.
+        Compression::Uncompress(Compression::Compress(B("warm"), a), a);
+        const std::size_t before = HeapInUse();
+        try {
+            Compression::Uncompress(bomb, a);
+            ADD_FAILURE() << "no exception";
+        } catch (const InvalidDataException& e) {
+            EXPECT_STREQ(e.what(), "Uncompressed data is larger than the limit of 268435456 bytes.");
+        }
+        EXPECT_LT(HeapInUse(), before + (std::size_t(1) << 20)) << "the partial output is freed";
+    }
+}
+
+TEST_F(OutputLimit, TheLimitIsASettingAndExactlyTheLimitPasses) {
+    const std::size_t limit = 5000;
+    limits::SetMaxUncompressedSize(limit);
+    const Bytes exact = Sample(limit, 12, true), over = Sample(limit + 1, 12, true);
+    for (A a : kAll) {
+        SCOPED_TRACE(Name(a));
+        EXPECT_EQ(Compression::Uncompress(Compression::Compress(exact, a), a), exact);
+        EXPECT_THROW(Compression::Uncompress(Compression::Compress(over, a), a), InvalidDataException);
+        EXPECT_THROW(Compression::Uncompress(ZerosBomb(1 << 20, a), a), InvalidDataException);
+    }
+    // Two gzip members count together.
+    Bytes two = Compression::Compress(Sample(3000, 13, true));
+    const Bytes second = Compression::Compress(Sample(3000, 14, true));
+    two.insert(two.end(), second.begin(), second.end());
+    EXPECT_THROW(Compression::Uncompress(two), InvalidDataException);
+    limits::SetMaxUncompressedSize(0);
+    EXPECT_EQ(Compression::Uncompress(Compression::Compress(Bytes{}, A::ZLIB), A::ZLIB), Bytes{});
+    EXPECT_THROW(Compression::Uncompress(Compression::Compress(B("a"), A::ZLIB), A::ZLIB), InvalidDataException);
+}
+
+TEST_F(OutputLimit, AnLzmaDeclaredLengthPastTheLimitIsRefusedBeforeDecoding) {
+    limits::SetMaxUncompressedSize(1000);
+    Bytes packed = Compression::Compress(Sample(100, 15, false), A::LZMA);
+    EXPECT_EQ(Compression::Uncompress(packed, A::LZMA).size(), 100u);
+    // The declared length is 2^40: refused at once, whatever the stream holds.
+    for (int i = 0; i < 8; ++i) packed[5 + i] = i == 5 ? 1 : 0;
+    try {
+        Compression::Uncompress(packed, A::LZMA);
+        ADD_FAILURE() << "no exception";
+    } catch (const InvalidDataException& e) {
+        EXPECT_STREQ(e.what(), "Uncompressed data is larger than the limit of 1000 bytes.");
+    }
 }
 
 // --- real peers: gzip, Python's zlib, xz --format=lzma

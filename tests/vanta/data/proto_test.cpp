@@ -133,6 +133,104 @@ TEST(ProtoReader, VarintForms) {
     }
 }
 
+// A byte-at-a-time model of the repair: a well-formed sequence is kept, any other
+// byte becomes one U+FFFD.
+std::string RepairedModel(const std::string& in) {
+    std::string out;
+    const auto* p = reinterpret_cast<const unsigned char*>(in.data());
+    const std::size_t n = in.size();
+    for (std::size_t i = 0; i < n;) {
+        const unsigned c = p[i];
+        std::size_t len = c < 0x80 ? 1 : c >= 0xC2 && c <= 0xDF ? 2 : (c & 0xF0) == 0xE0 ? 3 : c >= 0xF0 && c <= 0xF4 ? 4 : 0;
+        if (len > 1) {
+            std::uint32_t cp = c & (0x7F >> len);
+            for (std::size_t k = 1; k < len; ++k) {
+                if (i + k >= n || (p[i + k] & 0xC0) != 0x80) {
+                    len = 0;
+                    break;
+                }
+                cp = cp << 6 | (p[i + k] & 0x3F);
+            }
+            if (len == 3 && (cp < 0x800 || (cp >= 0xD800 && cp <= 0xDFFF))) len = 0;
+            if (len == 4 && (cp < 0x10000 || cp > 0x10FFFF)) len = 0;
+        }
+        if (len) {
+            out.append(in, i, len);
+            i += len;
+        } else {
+            out += "\xEF\xBF\xBD";
+            ++i;
+        }
+    }
+    return out;
+}
+
+TEST(ProtoReader, ReadStringRepairsInvalidUtf8) {
+    const std::string r = "\xEF\xBF\xBD";
+    struct Case {
+        const char* name;
+        std::string in, out;
+    };
+    const Case cases[] = {
+        {"lone high byte", "caf\xE9", "caf" + r},
+        {"two latin-1 letters", "M\xFCller \xE0 la", "M" + r + "ller " + r + " la"},
+        {"only invalid bytes", "\xFF\xFE\x80", r + r + r},
+        {"continuation without a lead", "a\x80" "b", "a" + r + "b"},
+        {"overlong two bytes", "\xC0\xAF", r + r},
+        {"overlong three bytes", "\xE0\x80\xAF", r + r + r},
+        {"surrogate", "\xED\xA0\x80", r + r + r},
+        {"past U+10FFFF", "\xF4\x90\x80\x80", r + r + r + r},
+        {"lead F5", "\xF5\x80", r + r},
+        {"truncated at the end", "abc\xE4\xB8", "abc" + r + r},
+        {"truncated before ASCII", "\xE4\xB8z", r + r + "z"},
+        {"valid sequences kept beside bad ones", "\xC3\xA9\xFF\xE4\xB8\xAD\xF0\x9F\x98\x80", "\xC3\xA9" + r + "\xE4\xB8\xAD\xF0\x9F\x98\x80"},
+        {"a literal U+FFFD is kept", "\xEF\xBF\xBD\xFF", r + r},
+        // Word edges: a bad byte as the eighth byte, a sequence across two words,
+        // the tail of a string of 8..15 bytes.
+        {"eighth byte bad", "abcdefg\xFF" "h", "abcdefg" + r + "h"},
+        {"eighth byte starts a sequence", "abcdefg\xC3\xA9\xFF", "abcdefg\xC3\xA9" + r},
+        {"eighth byte bad at the end", "abcdefg\xFF", "abcdefg" + r},
+        {"tail of a twelve-byte string", "abcdefghij\xFF" "k", "abcdefghij" + r + "k"},
+        {"long text", std::string(70, 'x') + "\xE9" + std::string(9, 'y') + "\xC3", std::string(70, 'x') + r + std::string(9, 'y') + r},
+        {"long valid text", std::string(100, 'x') + "\xC3\xA9", std::string(100, 'x') + "\xC3\xA9"},
+        // Lone high bytes are counted before writing; a pair of high bytes, even
+        // across two words, may be a sequence and is decoded as one.
+        {"lone bytes in a long text", "\xE9" + std::string(40, 'a') + "\xFC" + std::string(30, 'b') + "\xFF",
+         r + std::string(40, 'a') + r + std::string(30, 'b') + r},
+        {"pair across words is a sequence", "abcdefg\xC3\xA9" "bcdefgh\xE9", "abcdefg\xC3\xA9" "bcdefgh" + r},
+        {"pair across words is not", "abcdefg\xE9\xE9" "bcdefgh", "abcdefg" + r + r + "bcdefgh"},
+        {"lone last byte of sixteen", "abcdefghijklmno\xE9", "abcdefghijklmno" + r},
+        {"every other byte lone", "\xE9" "a\xE9" "a\xE9" "a\xE9" "a\xE9", r + "a" + r + "a" + r + "a" + r + "a" + r},
+    };
+    std::string reused(300, '#');  // storage from a longer earlier read
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(RepairedModel(c.in), c.out) << "the model disagrees with the table";
+        ProtoWriter w;
+        w.WriteString(c.in);
+        w.WriteString(c.in);
+        ProtoReader rd(w.data());
+        EXPECT_EQ(rd.ReadString(), c.out);
+        rd.ReadString(reused);
+        EXPECT_EQ(reused, c.out);
+        EXPECT_EQ(rd.position(), rd.length());
+    }
+    // Random texts of every length up to 100 from an alphabet rich in edge bytes.
+    const unsigned char alphabet[] = {'a', 'z', 0x7F, 0x80, 0xBF, 0xC0, 0xC2, 0xDF, 0xE0, 0xE4, 0xED,
+                                      0xEF, 0xF0, 0xF4, 0xF5, 0xFF, 0xA9, 0x9F, 0x90, 0x8F};
+    std::mt19937 rng(7);
+    for (int round = 0; round < 4000; ++round) {
+        std::string in(rng() % 101, '\0');
+        const bool mostlyAscii = round % 2;
+        for (char& ch : in) ch = char(mostlyAscii && rng() % 4 ? 'a' + rng() % 26 : alphabet[rng() % sizeof alphabet]);
+        ProtoWriter w;
+        w.WriteString(in);
+        ProtoReader rd(w.data());
+        rd.ReadString(reused);
+        ASSERT_EQ(reused, RepairedModel(in)) << "round " << round;
+    }
+}
+
 TEST(ProtoReader, FieldWalkAndSkip) {
     // Field 1: string "abc"; field 2: varint 7; field 3: fixed64; field 4: fixed32.
     const Bytes msg = B({0x0A, 3, 'a', 'b', 'c', 0x10, 7, 0x19, 1, 2, 3, 4, 5, 6, 7, 8, 0x25, 1, 2, 3, 4});
