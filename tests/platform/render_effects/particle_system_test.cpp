@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "effects_fixture.h"
+#include "platform/engine/assets/resources.h"
 #include "platform/engine/objects/transform.h"
 #include "platform/render/effects/particle_system.h"
 
@@ -284,6 +285,49 @@ TEST_F(EffectsTest, PlayStopPauseClear) {
     ps->set_enabled(true);
     Engine::Step(0.5f);
     EXPECT_NE(ps->particleCount(), before);
+}
+
+TEST_F(EffectsTest, ExtremeSettingsStayBounded) {
+    struct Case {
+        const char* name;
+        Config c;
+        int maxParticles;
+        float simulate;
+        int expected;
+    };
+    const Case cases[] = {
+        {"long-lived, fast, one long step", {"", 1e6f, {}, 1, true, 1e6f, 1, 0, {}}, 1000, 1e6f, 1000},
+        {"a burst of two billion", {"", 0, {{0, 2000000000}}, 1, false, 10, 1, 0, {}}, 1000, 1, 1000},
+        {"a cap beyond the limit", {"", 0, {{0, 2000000000}}, 1, false, 10, 1, 0, {}}, 2000000000, 1,
+         ParticleSystem::kParticleLimit},
+        {"a negative cap", {"", 10, {}, 1, true, 10, 1, 0, {}}, -5, 1, 0},
+        {"a time past any cycle count", {"", 10, {}, 1, true, 1e30f, 1, 0, {}}, 1000, 1e30f, 0},
+        {"a zero duration loops at the shortest cycle", {"", 0, {{0, 1}}, 0, true, 100, 1, 0, {}}, 1000, 1.001f, 21},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestResets::RunAll();
+        ParticleSystem* ps = Make(c.c);
+        ps->set_maxParticles(c.maxParticles);
+        ps->Simulate(c.simulate);
+        EXPECT_EQ(ps->particleCount(), c.expected);
+    }
+}
+
+TEST_F(EffectsTest, TheParticleMeshLivesAsLongAsItsSystem) {
+    ParticleSystem* ps = Make({"", 10, {}, 1, true, 1, 1, 0, {}});
+    ObjRef<Mesh> m(ps->mesh());
+    Resources::UnloadUnusedAssetsNow();
+    ASSERT_NE(m.get(), nullptr);
+    ps->Advance(0.45f);  // emitted at 0.1 .. 0.4
+    EXPECT_EQ(m->vertexCount(), 16);
+    Engine::DestroyImmediate(ps->sceneObject());
+    EXPECT_EQ(m.get(), nullptr);
+    // Removing the component alone takes the mesh too.
+    ParticleSystem* other = Make({"", 10, {}, 1, true, 1, 1, 0, {}});
+    ObjRef<Mesh> m2(other->mesh());
+    Engine::DestroyImmediate(other);
+    EXPECT_EQ(m2.get(), nullptr);
 }
 
 TEST_F(EffectsTest, ParticleQuadsInTheEmittersSpace) {

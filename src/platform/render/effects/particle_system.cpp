@@ -67,13 +67,19 @@ void ParticleSystem::SetSizeOverLifetime(bool enabled, float atBirth, float atDe
     m_SizeAtDeath = atDeath;
 }
 
-// Emission times in [t0, t1), in time order. Each cycle numbers its particles the
-// same way (bursts in order, then the rate), so a particle's number, and with it
-// its random direction, does not depend on how time was stepped.
-void ParticleSystem::CollectEmissions(double t0, double t1, std::vector<Emission>& out) const {
+int ParticleSystem::cap() const noexcept { return std::clamp(m_MaxParticles, 0, kParticleLimit); }
+
+// Emission times in [t0, t1), in time order, at most `budget` of them (the
+// earliest: a full system drops the later ones). Each cycle numbers its
+// particles the same way (bursts in order, then the rate), so a particle's
+// number, and with it its random direction, does not depend on how time was
+// stepped.
+void ParticleSystem::CollectEmissions(double t0, double t1, std::size_t budget, std::vector<Emission>& out) const {
     out.clear();
+    if (budget == 0) return;
     const double D = cycle();
     const int rate = perCycleRate();
+    const double r = m_EmissionRate;
     std::vector<ParticleBurst> bs = bursts();
     std::uint64_t perCycle = static_cast<std::uint64_t>(rate);
     for (const auto& b : bs)
@@ -81,30 +87,50 @@ void ParticleSystem::CollectEmissions(double t0, double t1, std::vector<Emission
     if (perCycle == 0) return;
     // Particles emitted a lifetime or more before t1 are dead by then: skip their cycles.
     const double from = std::max(t0, t1 - std::max(static_cast<double>(m_StartLifetime), 0.0));
+    // Past this many cycles the numbering would overflow; such times emit nothing.
+    if (t1 / D > 1e15) return;
     std::int64_t c0 = static_cast<std::int64_t>(std::floor(from / D)) - 1;
     std::int64_t c1 = static_cast<std::int64_t>(std::floor(t1 / D));
     if (c0 < 0) c0 = 0;
     if (!m_Loop) c1 = 0;
-    for (std::int64_t c = c0; c <= c1; ++c) {
+    // Emitted in the interval and still alive at t1 (the test Step makes).
+    auto wanted = [&](double te) { return te >= t0 && te < t1 && static_cast<float>(t1 - te) < m_StartLifetime; };
+    std::vector<Emission> inCycle;
+    for (std::int64_t c = c0; c <= c1 && out.size() < budget; ++c) {
         const double base = static_cast<double>(c) * D;
         std::uint64_t index = static_cast<std::uint64_t>(c) * perCycle;
-        auto emit = [&](double te) {
-            if (te >= t0 && te < t1) out.push_back({te, index});
-            ++index;
-        };
+        inCycle.clear();
         for (const auto& b : bs) {
             if (b.count <= 0) continue;
-            const bool inCycle = b.time >= 0 && b.time < D;
-            for (int n = 0; n < b.count; ++n) {
-                if (inCycle) emit(base + b.time);
-                else ++index;
+            const double te = base + b.time;
+            if (b.time >= 0 && b.time < D && wanted(te)) {
+                const std::uint64_t n = std::min<std::uint64_t>(static_cast<std::uint64_t>(b.count), budget);
+                for (std::uint64_t i = 0; i < n; ++i) inCycle.push_back({te, index + i});
+            }
+            index += static_cast<std::uint64_t>(b.count);
+        }
+        if (rate > 0) {
+            // The k with base + k / r in [t0, t1), found arithmetically and checked
+            // one either side against rounding.
+            const double lo = std::ceil((from - base) * r) - 1, hi = std::floor((t1 - base) * r) + 1;
+            const std::int64_t kFrom = std::max<std::int64_t>(1, static_cast<std::int64_t>(std::max(lo, 0.0)));
+            const std::int64_t kTo = std::min<std::int64_t>(rate, static_cast<std::int64_t>(std::min(hi, static_cast<double>(rate))));
+            std::size_t taken = 0;
+            for (std::int64_t k = kFrom; k <= kTo && taken < budget; ++k) {
+                const double te = base + static_cast<double>(k) / r;
+                if (!wanted(te)) continue;
+                inCycle.push_back({te, index + static_cast<std::uint64_t>(k - 1)});
+                ++taken;
             }
         }
-        for (int k = 1; k <= rate; ++k) emit(base + k / static_cast<double>(m_EmissionRate));
+        std::sort(inCycle.begin(), inCycle.end(), [](const Emission& a, const Emission& b) {
+            return a.time != b.time ? a.time < b.time : a.index < b.index;
+        });
+        for (const Emission& e : inCycle) {
+            if (out.size() >= budget) break;
+            out.push_back(e);
+        }
     }
-    std::sort(out.begin(), out.end(), [](const Emission& a, const Emission& b) {
-        return a.time != b.time ? a.time < b.time : a.index < b.index;
-    });
 }
 
 void ParticleSystem::Shade(Particle& p) const {
@@ -132,13 +158,14 @@ void ParticleSystem::Step(double dt) {
                       m_Particles.end());
 
     if (m_Emitting) {
-        CollectEmissions(t0, t1, m_Scratch);
+        const std::size_t live = m_Particles.size(), limit = static_cast<std::size_t>(cap());
+        CollectEmissions(t0, t1, live < limit ? limit - live : 0, m_Scratch);
         const float cosA = std::cos(mathf::Clamp(m_ConeAngle, 0, 180) * mathf::kDeg2Rad);
         const Matrix4x4 toWorld = tr ? tr->localToWorldMatrix() : Matrix4x4::identity();
         for (const Emission& e : m_Scratch) {
             const float age = static_cast<float>(t1 - e.time);
             if (!(age < m_StartLifetime)) continue;
-            if (static_cast<int>(m_Particles.size()) >= m_MaxParticles) break;
+            if (static_cast<int>(m_Particles.size()) >= cap()) break;
             // A direction uniform over the cone's cap.
             const float cosT = 1.0f - ParticleRandom(randomSeed(), e.index, 0) * (1.0f - cosA);
             const float sinT = std::sqrt(std::max(0.0f, 1.0f - cosT * cosT));
@@ -269,9 +296,12 @@ void ParticleSystem::Awake() {
 
 void ParticleSystem::Update() { Advance(Time::deltaTime()); }
 
-void ParticleSystem::DestroyObject() {
+void ParticleSystem::OnDestroy() {
     if (Mesh* m = m_Mesh.get()) Engine::DestroyImmediate(m);
-    Behaviour::DestroyObject();
+}
+
+void ParticleSystem::CollectReferences(std::vector<Object*>& out) const {
+    if (Mesh* m = m_Mesh.get()) out.push_back(m);
 }
 
 void ParticleSystem::BindType(ComponentTypeBuilder<ParticleSystem>& b) {

@@ -70,7 +70,8 @@ public:
     // Moves the simulation on by dt while playing (Update calls it with the frame time).
     void Advance(float dt);
 
-    // The quads of the live particles, rebuilt after every change; owned by the system.
+    // The quads of the live particles, rebuilt after every change; owned by the
+    // system and destroyed with it (one never awoken leaves it to UnloadUnusedAssets).
     Mesh* mesh();
 
     // ---- settings ----
@@ -96,6 +97,9 @@ public:
     // Half-angle in degrees of the emission cone (0: straight along +Z).
     float coneAngle() const noexcept { return m_ConeAngle; }
     void set_coneAngle(float v) noexcept { m_ConeAngle = v; }
+    // Emission beyond the cap is dropped. The cap itself is held to
+    // [0, kParticleLimit], so no setting makes a step emit without bound.
+    static constexpr int kParticleLimit = 100000;
     int maxParticles() const noexcept { return m_MaxParticles; }
     void set_maxParticles(int n) noexcept { m_MaxParticles = n; }
     ParticleSystemSimulationSpace simulationSpace() const noexcept { return m_Space; }
@@ -114,12 +118,13 @@ public:
     bool sizeOverLifetimeEnabled() const noexcept { return m_SizeOverLifetime; }
     void SetSizeOverLifetime(bool enabled, float atBirth = 1, float atDeath = 1);
 
+    void CollectReferences(std::vector<Object*>& out) const override;
     static void BindType(ComponentTypeBuilder<ParticleSystem>& b);
 
 protected:
     void Awake() override;
     void Update() override;
-    void DestroyObject() override;
+    void OnDestroy() override;
 
 private:
     enum class State { Stopped, Playing, Paused };
@@ -130,7 +135,8 @@ private:
     };
     double cycle() const noexcept;
     int perCycleRate() const noexcept;
-    void CollectEmissions(double t0, double t1, std::vector<Emission>& out) const;
+    int cap() const noexcept;
+    void CollectEmissions(double t0, double t1, std::size_t budget, std::vector<Emission>& out) const;
     void Step(double dt);
     void Restart();
     void Shade(Particle& p) const;
