@@ -227,6 +227,14 @@ std::vector<Case> Cases() {
         }
         add(scaled);
 
+        Case turnedAndStretched;
+        turnedAndStretched.name = "rotated and non-uniformly scaled";
+        turnedAndStretched.euler = {0, 90, 0};   // local +x turns to world -z
+        turnedAndStretched.scale = {3, 1, 1};    // so the world z extent is 1.5
+        turnedAndStretched.distance = 3.5f;
+        turnedAndStretched.normal = {0, 0, -1};
+        add(turnedAndStretched);
+
         Case tilted;
         tilted.name = "rotated side face";
         tilted.euler = {0, 0, 90};

@@ -252,10 +252,8 @@ Object* DecodeController(AssetBundle::DecodeContext& ctx) {
             s.name = r.Str();
             StoredRef ref = ReadStoredRef(r, false);
             s.speed = r.F32();
-            if (ref.kind != StoredRef::Kind::None) {
-                s.clip = dynamic_cast<AnimationClip*>(Resolve(ctx, ref, "a state's clip"));
-                if (!s.clip) Log::Warning(ctx.what + ": state '" + s.name + "' has no clip; it animates nothing.");
-            }
+            // A clip that does not resolve is logged there; the state then animates nothing.
+            s.clip = dynamic_cast<AnimationClip*>(Resolve(ctx, ref, "a state's clip"));
         }
     }
     try {
