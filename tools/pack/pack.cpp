@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -240,6 +241,8 @@ private:
             case Kind::Shader: w.Add(f.entry, "Shader", Encode(ShaderDesc{ShaderName(f)})); break;
             case Kind::Material: w.Add(f.entry, "Material", Encode(MaterialOf(f))); break;
             case Kind::Mesh: w.Add(f.entry, "Mesh", Encode(MeshOf(f))); break;
+            case Kind::Clip: w.Add(f.entry, "AnimationClip", Encode(ClipOf(f))); break;
+            case Kind::Controller: w.Add(f.entry, "AnimatorController", Encode(ControllerOf(f))); break;
             case Kind::Template: {
                 JsonValue v = ReadJson(f);
                 StoredTree tree;
@@ -468,6 +471,133 @@ private:
         check(d.normals.size(), "\"normals\"");
         check(d.colors.size(), "\"colors\"");
         for (auto& ch : d.uv) check(ch.size(), "the UV lists");
+        return d;
+    }
+
+    // {"name", "length", "loop", "curves": [{"path", "property", "keys"}]}; "keys" maps
+    // each animated component ("x", "y", "z" or "r", "g", "b", "a") to a list of
+    // [time, value] pairs, or for "active" is that list itself (values true/false or numbers).
+    engine::codec::ClipDesc ClipOf(const FileSpec& f) {
+        using engine::AnimatedProperty;
+        JsonValue v = ReadJson(f);
+        if (!v.IsObject()) throw PackError(f.path + At(v) + ": a clip is a JSON object with \"curves\".");
+        CheckKeys(v, {"name", "length", "loop", "curves"}, f.path);
+        Json j{v, f.path};
+        engine::codec::ClipDesc d;
+        d.name = j.Str("name", Stem(f.entry));
+        d.loop = j.Bool("loop", false);
+        const JsonValue& curves = v["curves"];
+        if (!curves.IsArray()) j.FailAt(curves, "\"curves\" must be a list");
+        static const std::map<std::string, AnimatedProperty, std::less<>> props = {
+            {"localPosition", AnimatedProperty::LocalPosition}, {"localEulerAngles", AnimatedProperty::LocalEulerAngles},
+            {"localScale", AnimatedProperty::LocalScale},       {"color", AnimatedProperty::Color},
+            {"active", AnimatedProperty::Active}};
+        float last = 0;
+        auto keyList = [&](const JsonValue& list, bool flags, const std::string& what) {
+            std::vector<engine::Keyframe> keys;
+            if (!list.IsArray() || list.size() == 0) j.FailAt(list, what + " must be a list of [time, value] pairs");
+            for (const JsonValue& k : list.items()) {
+                if (!k.IsArray() || k.size() != 2 || !k[0].IsNumber() || !(k[1].IsNumber() || (flags && k[1].IsBoolean())))
+                    j.FailAt(k, what + " must be a list of [time, value] pairs");
+                engine::Keyframe kf;
+                kf.time = static_cast<float>(k[0].AsDouble());
+                kf.value = k[1].IsBoolean() ? (k[1].AsBoolean() ? 1.0f : 0.0f) : static_cast<float>(k[1].AsDouble());
+                if (!std::isfinite(kf.time) || !std::isfinite(kf.value)) j.FailAt(k, what + " holds a number out of range");
+                if (kf.time < 0) j.FailAt(k[0], what + " has a negative time");
+                if (!keys.empty() && !(kf.time > keys.back().time)) j.FailAt(k[0], what + " must be in increasing time order");
+                keys.push_back(kf);
+                last = std::max(last, kf.time);
+            }
+            return keys;
+        };
+        for (std::size_t i = 0; i < curves.size(); ++i) {
+            const JsonValue& c = curves[i];
+            const std::string where = "curve " + std::to_string(i + 1);
+            if (!c.IsObject()) j.FailAt(c, where + " must be an object with \"property\" and \"keys\"");
+            CheckKeys(c, {"path", "property", "keys"}, f.path + " " + where);
+            Json cj{c, f.path};
+            const std::string path = cj.Str("path");
+            const JsonValue& pv = c["property"];
+            if (!pv.IsString()) cj.FailAt(pv, where + ": \"property\" must be a string");
+            auto pit = props.find(pv.AsString());
+            if (pit == props.end())
+                cj.FailAt(pv, where + ": unknown property \"" + std::string(pv.AsString()) +
+                                  "\" (localPosition, localEulerAngles, localScale, color or active)");
+            const JsonValue& keys = c["keys"];
+            if (pit->second == AnimatedProperty::Active) {
+                engine::AnimationCurve curve;
+                curve.path = path;
+                curve.property = pit->second;
+                curve.keys = keyList(keys, true, where + " \"keys\"");
+                d.curves.push_back(std::move(curve));
+                continue;
+            }
+            const bool colour = pit->second == AnimatedProperty::Color;
+            const char* names = colour ? "rgba" : "xyz";
+            if (!keys.IsObject() || keys.size() == 0)
+                cj.FailAt(keys, where + ": \"keys\" must be an object of " + (colour ? "\"r\", \"g\", \"b\", \"a\"" : "\"x\", \"y\", \"z\"") +
+                                    " key lists");
+            for (const auto& m : keys.members()) {
+                const std::string_view n = m.name();
+                const char* at = n.size() == 1 ? std::strchr(names, n[0]) : nullptr;
+                if (!at || n[0] == 0)
+                    cj.FailAt(m.value, where + ": \"" + std::string(n) + "\" is not a component of " + std::string(pv.AsString()));
+                engine::AnimationCurve curve;
+                curve.path = path;
+                curve.property = pit->second;
+                curve.component = static_cast<int>(at - names);
+                curve.keys = keyList(m.value, false, where + " \"" + std::string(n) + "\"");
+                d.curves.push_back(std::move(curve));
+            }
+        }
+        d.length = static_cast<float>(j.Num("length", last));
+        if (!(d.length >= 0) || !std::isfinite(d.length)) j.FailAt(v["length"], "\"length\" must not be negative");
+        return d;
+    }
+
+    // {"name", "layers": [{"name", "default", "states": [{"name", "clip", "speed"}]}]}.
+    engine::codec::ControllerDesc ControllerOf(const FileSpec& f) {
+        JsonValue v = ReadJson(f);
+        if (!v.IsObject()) throw PackError(f.path + At(v) + ": an animator controller is a JSON object with \"layers\".");
+        CheckKeys(v, {"name", "layers"}, f.path);
+        Json j{v, f.path};
+        engine::codec::ControllerDesc d;
+        d.name = j.Str("name", Stem(f.entry));
+        const JsonValue& layers = v["layers"];
+        if (!layers.IsArray() || layers.size() == 0) j.FailAt(layers, "\"layers\" must be a list of at least one layer");
+        for (std::size_t li = 0; li < layers.size(); ++li) {
+            const JsonValue& l = layers[li];
+            const std::string where = "layer " + std::to_string(li + 1);
+            if (!l.IsObject()) j.FailAt(l, where + " must be an object with \"states\"");
+            CheckKeys(l, {"name", "default", "states"}, f.path + " " + where);
+            Json lj{l, f.path};
+            engine::codec::ControllerDesc::Layer layer;
+            layer.name = lj.Str("name", li == 0 ? "Base Layer" : "Layer " + std::to_string(li));
+            const JsonValue& states = l["states"];
+            if (!states.IsArray() || states.size() == 0) lj.FailAt(states, where + ": \"states\" must be a list of at least one state");
+            std::set<std::string> names;
+            for (std::size_t si = 0; si < states.size(); ++si) {
+                const JsonValue& s = states[si];
+                const std::string swhere = where + " state " + std::to_string(si + 1);
+                if (!s.IsObject()) lj.FailAt(s, swhere + " must be an object with \"name\"");
+                CheckKeys(s, {"name", "clip", "speed"}, f.path + " " + swhere);
+                Json sj{s, f.path};
+                engine::codec::ControllerDesc::State st;
+                st.name = sj.Str("name");
+                if (st.name.empty()) sj.FailAt(s, swhere + " has no \"name\"");
+                if (!names.insert(st.name).second) sj.FailAt(s["name"], swhere + ": the state \"" + st.name + "\" is listed twice");
+                st.speed = static_cast<float>(sj.Num("speed", 1));
+                if (!std::isfinite(st.speed)) sj.FailAt(s["speed"], swhere + ": \"speed\" is out of range");
+                const JsonValue& clip = s["clip"];
+                if (!clip.IsNull()) st.clip = ObjectRef(clip, f.path + " " + swhere + " clip", "AnimationClip");
+                layer.states.push_back(std::move(st));
+            }
+            const std::string def = lj.Str("default", layer.states.front().name);
+            auto it = std::find_if(layer.states.begin(), layer.states.end(), [&](const auto& s) { return s.name == def; });
+            if (it == layer.states.end()) lj.FailAt(l["default"], where + ": the default state \"" + def + "\" is not in \"states\"");
+            layer.defaultState = static_cast<std::int32_t>(it - layer.states.begin());
+            d.layers.push_back(std::move(layer));
+        }
         return d;
     }
 

@@ -70,7 +70,7 @@ Kind KindOf(const std::string& path, const std::string& forced, const std::strin
             {"SceneObject", Kind::Template}, {"SceneAsset", Kind::Scene}, {"Material", Kind::Material},
             {"Mesh", Kind::Mesh},           {"Shader", Kind::Shader},    {"Texture2D", Kind::Texture},
             {"Font", Kind::Font},           {"AudioClip", Kind::Audio},  {"Localizable", Kind::Localizable},
-            {"TextAsset", Kind::Text}};
+            {"TextAsset", Kind::Text},      {"AnimationClip", Kind::Clip}, {"AnimatorController", Kind::Controller}};
         auto it = byType.find(forced);
         if (it == byType.end()) throw PackError(where + ": unknown type \"" + forced + "\" for '" + path + "'.");
         return it->second;
@@ -80,6 +80,8 @@ Kind KindOf(const std::string& path, const std::string& forced, const std::strin
     if (EndsWith(p, ".kiln.json")) return Kind::Scene;
     if (EndsWith(p, ".mat.json")) return Kind::Material;
     if (EndsWith(p, ".mesh.json")) return Kind::Mesh;
+    if (EndsWith(p, ".clip.json")) return Kind::Clip;
+    if (EndsWith(p, ".controller.json")) return Kind::Controller;
     if (EndsWith(p, ".shader.json") || EndsWith(p, ".shader")) return Kind::Shader;
     if (EndsWith(p, ".png")) return Kind::Texture;
     if (EndsWith(p, ".ttf") || EndsWith(p, ".otf")) return Kind::Font;
@@ -90,6 +92,7 @@ Kind KindOf(const std::string& path, const std::string& forced, const std::strin
 
 std::string EntryName(const std::string& path, Kind kind) {
     bool json = kind == Kind::Template || kind == Kind::Scene || kind == Kind::Material || kind == Kind::Mesh ||
+                kind == Kind::Clip || kind == Kind::Controller ||
                 (kind == Kind::Shader && EndsWith(Lower(path), ".json"));
     return json && EndsWith(Lower(path), ".json") ? path.substr(0, path.size() - 5) : path;
 }
@@ -106,6 +109,8 @@ const char* PrimaryType(Kind k) {
         case Kind::Audio: return "AudioClip";
         case Kind::Localizable: return "Localizable";
         case Kind::Text: return "TextAsset";
+        case Kind::Clip: return "AnimationClip";
+        case Kind::Controller: return "AnimatorController";
     }
     return "Object";
 }

@@ -90,7 +90,7 @@ struct Json {
 };
 
 
-enum class Kind { Template, Scene, Material, Mesh, Shader, Texture, Font, Audio, Localizable, Text };
+enum class Kind { Template, Scene, Material, Mesh, Shader, Texture, Font, Audio, Localizable, Text, Clip, Controller };
 
 struct FileSpec {
     std::string path;   // source-relative, as the manifest names it

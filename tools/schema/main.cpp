@@ -10,6 +10,9 @@
 
 #include "component_schema.h"
 #include "platform/engine/objects/component_type.h"
+#include "platform/render/effects/animator.h"
+#include "platform/render/effects/particle_system.h"
+#include "platform/render/physics/collider.h"
 #include "vanta/app/vanta_helper.h"
 #include "vanta/assets/assets.h"
 #include "vanta/assets/scene_object_pool.h"
@@ -31,6 +34,12 @@ int main(int argc, char** argv) {
     ComponentTypes::Register<vanta::game::MaterialStorage>();
     ComponentTypes::Register<vanta::game::Main>();
     ComponentTypes::Register<vanta::external::VantaSDKReceiver>();
+    ComponentTypes::Register<vanta::engine::BoxCollider>();
+    ComponentTypes::Register<vanta::engine::SphereCollider>();
+    ComponentTypes::Register<vanta::engine::MeshCollider>();
+    ComponentTypes::Register<vanta::engine::ParticleSystem>();
+    ComponentTypes::Register<vanta::engine::Animator>();
+    ComponentTypes::Register<vanta::engine::Animation>();
     try {
         const std::string text = vanta::pack::ComponentSchema::FromRegistry().ToJson();
         // Written beside and renamed, so a reader never sees half a file.

@@ -1,6 +1,7 @@
 // Every JSON example of docs/bundle-format.md packs and loads: the examples are
 // read from the document itself, so the two cannot drift apart.
 #include "pack_fixture.h"
+#include "platform/engine/assets/animation_clip.h"
 #include "platform/engine/assets/mesh.h"
 #include "platform/engine/assets/scene_asset.h"
 #include "platform/engine/assets/sprite.h"
@@ -48,6 +49,8 @@ TEST_F(DocsExamples, EveryJsonExamplePacksAndLoads) {
         else if (b.find("\"strings\"") != std::string::npos) place("VantaAssets/Lang/en.lang.asset", b);
         else if (b.find("\"roots\"") != std::string::npos) place("VantaAssets/Scenes/Battle.kiln.json", b);
         else if (b.find("\"components\"") != std::string::npos) place("VantaAssets/UI/Login.template.json", b);
+        else if (b.find("\"curves\"") != std::string::npos) place("VantaAssets/Anim/Walk.clip.json", b);
+        else if (b.find("\"layers\"") != std::string::npos) place("VantaAssets/Anim/Hero.controller.json", b);
         else if (b.find("\"name\"") != std::string::npos) place("Shaders/UI-Glow.shader.json", b);
         else ADD_FAILURE() << "an example of no known kind:\n" << b;
     }
@@ -95,6 +98,13 @@ TEST_F(DocsExamples, EveryJsonExamplePacksAndLoads) {
     ASSERT_NE(lang, nullptr);
     ASSERT_EQ(lang->strings.size(), 2u);
     EXPECT_EQ(lang->strings[0].value, "Hello");
+    auto* walk = Assets::LoadAsset<engine::AnimationClip>("Anim/Walk.clip");
+    ASSERT_NE(walk, nullptr);
+    EXPECT_TRUE(walk->isLooping());
+    auto* hero = Assets::LoadAsset<engine::AnimatorController>("Anim/Hero.controller");
+    ASSERT_NE(hero, nullptr);
+    ASSERT_EQ(hero->layers().size(), 2u);
+    EXPECT_EQ(hero->layers()[0].states[1].clip.get(), walk);
     EXPECT_FALSE(Logged(engine::LogType::Error, "")) << "nothing failed on the way";
 }
 

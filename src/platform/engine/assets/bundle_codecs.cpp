@@ -1,5 +1,6 @@
 #include "platform/engine/assets/bundle_codecs.h"
 
+#include "platform/engine/assets/animation_clip.h"
 #include "platform/engine/assets/asset.h"
 #include "platform/engine/assets/bundle.h"
 #include "platform/engine/assets/byte_io.h"
@@ -214,6 +215,54 @@ Object* DecodeAudioClip(AssetBundle::DecodeContext& ctx) {
     }
 }
 
+Object* DecodeClip(AssetBundle::DecodeContext& ctx) {
+    ByteReader& r = ctx.reader;
+    std::string name = r.Str();
+    float length = r.F32();
+    bool loop = r.Bool();
+    std::vector<AnimationCurve> curves(r.Count(10));
+    for (auto& c : curves) {
+        c.path = r.Str();
+        std::uint8_t prop = r.U8();
+        if (prop > static_cast<std::uint8_t>(AnimatedProperty::Active)) r.Fail("unknown animated property " + std::to_string(prop));
+        c.property = static_cast<AnimatedProperty>(prop);
+        c.component = r.U8();
+        c.keys.resize(r.Count(8));
+        for (auto& k : c.keys) {
+            k.time = r.F32();
+            k.value = r.F32();
+        }
+    }
+    try {
+        return AnimationClip::Create(std::move(name), length, loop, std::move(curves));
+    } catch (const ArgumentException& e) {
+        r.Fail(e.what());
+    }
+}
+
+Object* DecodeController(AssetBundle::DecodeContext& ctx) {
+    ByteReader& r = ctx.reader;
+    std::string name = r.Str();
+    std::vector<AnimatorController::Layer> layers(r.Count(12));
+    for (auto& l : layers) {
+        l.name = r.Str();
+        l.defaultState = r.I32();
+        l.states.resize(r.Count(9));
+        for (auto& s : l.states) {
+            s.name = r.Str();
+            StoredRef ref = ReadStoredRef(r, false);
+            s.speed = r.F32();
+            // A clip that does not resolve is logged there; the state then animates nothing.
+            s.clip = dynamic_cast<AnimationClip*>(Resolve(ctx, ref, "a state's clip"));
+        }
+    }
+    try {
+        return AnimatorController::Create(std::move(name), std::move(layers));
+    } catch (const ArgumentException& e) {
+        r.Fail(e.what());
+    }
+}
+
 Object* DecodeText(AssetBundle::DecodeContext& ctx) {
     std::vector<std::uint8_t> bytes = ctx.reader.CopyBlob();
     std::string_view n = ctx.entry.name;
@@ -262,6 +311,8 @@ void RegisterBuiltinDecoders() {
     AssetBundle::RegisterDecoder<Mesh>(&DecodeMesh);
     AssetBundle::RegisterDecoder<Font>(&DecodeFont);
     AssetBundle::RegisterDecoder<AudioClip>(&DecodeAudioClip);
+    AssetBundle::RegisterDecoder<AnimationClip>(&DecodeClip);
+    AssetBundle::RegisterDecoder<AnimatorController>(&DecodeController);
     AssetBundle::RegisterDecoder<TextAsset>(&DecodeText);
     AssetBundle::RegisterDecoder<SceneObject>(&DecodeTemplate);
     AssetBundle::RegisterDecoder<SceneAsset>(&DecodeScene);
@@ -373,6 +424,42 @@ std::vector<std::uint8_t> Encode(const AudioClipDesc& d) {
     w.U8(static_cast<std::uint8_t>(d.info.loadType));
     w.Str(d.info.format);
     w.Blob(d.data);
+    return w.Take();
+}
+
+std::vector<std::uint8_t> Encode(const ClipDesc& d) {
+    ByteWriter w;
+    w.Str(d.name);
+    w.F32(d.length);
+    w.Bool(d.loop);
+    w.U32(static_cast<std::uint32_t>(d.curves.size()));
+    for (const auto& c : d.curves) {
+        w.Str(c.path);
+        w.U8(static_cast<std::uint8_t>(c.property));
+        w.U8(static_cast<std::uint8_t>(c.component));
+        w.U32(static_cast<std::uint32_t>(c.keys.size()));
+        for (const auto& k : c.keys) {
+            w.F32(k.time);
+            w.F32(k.value);
+        }
+    }
+    return w.Take();
+}
+
+std::vector<std::uint8_t> Encode(const ControllerDesc& d) {
+    ByteWriter w;
+    w.Str(d.name);
+    w.U32(static_cast<std::uint32_t>(d.layers.size()));
+    for (const auto& l : d.layers) {
+        w.Str(l.name);
+        w.I32(l.defaultState);
+        w.U32(static_cast<std::uint32_t>(l.states.size()));
+        for (const auto& s : l.states) {
+            w.Str(s.name);
+            WriteStoredRef(w, s.clip);
+            w.F32(s.speed);
+        }
+    }
     return w.Take();
 }
 

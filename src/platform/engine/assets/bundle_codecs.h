@@ -10,6 +10,8 @@
 //   "Mesh"           MeshDesc          Mesh
 //   "Font"           FontDesc          Font
 //   "AudioClip"      AudioClipDesc     AudioClip
+//   "AnimationClip"  ClipDesc          AnimationClip
+//   "AnimatorController" ControllerDesc AnimatorController
 //   "TextAsset"      TextDesc          TextAsset
 //   "SceneObject"    StoredTree        a template (one root)
 //   "SceneAsset"     SceneDesc         SceneAsset
@@ -23,6 +25,7 @@
 #include <vector>
 
 #include "platform/core/math.h"
+#include "platform/engine/assets/animation_clip.h"
 #include "platform/engine/assets/assets_manifest.h"
 #include "platform/engine/assets/audio_clip.h"
 #include "platform/engine/assets/object_tree.h"
@@ -81,6 +84,28 @@ struct AudioClipDesc {
     std::vector<std::uint8_t> data;
 };
 
+struct ClipDesc {
+    std::string name;
+    float length = 0;
+    bool loop = false;
+    std::vector<AnimationCurve> curves;
+};
+
+struct ControllerDesc {
+    struct State {
+        std::string name;
+        StoredRef clip;      // an AnimationClip, or none
+        float speed = 1;
+    };
+    struct Layer {
+        std::string name;
+        std::int32_t defaultState = 0;
+        std::vector<State> states;
+    };
+    std::string name;
+    std::vector<Layer> layers;
+};
+
 struct TextDesc {
     std::vector<std::uint8_t> bytes;
 };
@@ -102,6 +127,8 @@ std::vector<std::uint8_t> Encode(const ShaderDesc& d);
 std::vector<std::uint8_t> Encode(const MeshDesc& d);
 std::vector<std::uint8_t> Encode(const FontDesc& d);
 std::vector<std::uint8_t> Encode(const AudioClipDesc& d);
+std::vector<std::uint8_t> Encode(const ClipDesc& d);
+std::vector<std::uint8_t> Encode(const ControllerDesc& d);
 std::vector<std::uint8_t> Encode(const TextDesc& d);
 std::vector<std::uint8_t> Encode(const SceneDesc& d);
 std::vector<std::uint8_t> Encode(const ManifestDesc& d);
