@@ -5,7 +5,9 @@
 #include <cmath>
 #include <cstdlib>
 #include <limits>
+#include <mutex>
 #include <new>
+#include <vector>
 
 #include "vanta/data/json.h"
 #include "vanta/data/json_internal.h"
@@ -33,25 +35,81 @@ struct Pool {
     FreeNode* heads[kClasses];
     char* bump;
     char* bumpEnd;
+    char* chunks;  // every chunk this pool took, linked through each chunk's first word
 };
 
 __attribute__((tls_model("initial-exec"))) thread_local Pool t_Pool;
 
-[[gnu::noinline]] void* Refill(Pool& pool, std::size_t bytes) {
+// Values outlive the thread that allocated them (a tree parsed on a worker and
+// used on the main thread), so a finished thread cannot free its chunks. It
+// hands its whole pool over instead, and the next thread to need one adopts it:
+// memory stays bounded by the most threads alive at once.
+struct Orphans {
+    std::mutex lock;
+    std::vector<Pool> pools;
+};
+Orphans& TheOrphans() {
+    static Orphans* o = new Orphans;  // never destroyed: threads end after static destructors
+    return *o;
+}
+
+struct PoolHandOver {
+    ~PoolHandOver() {
+        if (!t_Pool.chunks) return;
+        Orphans& o = TheOrphans();
+        std::lock_guard<std::mutex> g(o.lock);
+        o.pools.push_back(t_Pool);
+        t_Pool = Pool{};
+    }
+};
+thread_local PoolHandOver t_HandOver;
+
+bool AdoptOrphan(Pool& pool) {
+    Orphans& o = TheOrphans();
+    std::lock_guard<std::mutex> g(o.lock);
+    if (o.pools.empty()) return false;
+    pool = o.pools.back();
+    o.pools.pop_back();
+    return true;
+}
+
+void* PoolAllocFrom(Pool& pool, std::size_t c);
+
+[[gnu::noinline]] void* Refill(Pool& pool, std::size_t c) {
+    if (!pool.chunks) {
+        (void)&t_HandOver;  // this thread's pool goes to the orphans when it ends
+        if (AdoptOrphan(pool)) return PoolAllocFrom(pool, c);
+    }
+    const std::size_t bytes = c * kGranule;
     char* chunk = static_cast<char*>(std::malloc(kChunk));
     if (!chunk) throw std::bad_alloc();
     // The tail of the old chunk is too small for this request; keep it for smaller ones.
     while (pool.bump && std::size_t(pool.bumpEnd - pool.bump) >= kGranule) {
         const std::size_t left = std::size_t(pool.bumpEnd - pool.bump);
-        const std::size_t c = std::min(left, kMaxSmall) / kGranule;
+        const std::size_t k = std::min(left, kMaxSmall) / kGranule;
         auto* node = reinterpret_cast<FreeNode*>(pool.bump);
-        node->next = pool.heads[c];
-        pool.heads[c] = node;
-        pool.bump += c * kGranule;
+        node->next = pool.heads[k];
+        pool.heads[k] = node;
+        pool.bump += k * kGranule;
     }
-    pool.bump = chunk + bytes;
+    *reinterpret_cast<char**>(chunk) = pool.chunks;
+    pool.chunks = chunk;
+    // The first granule holds the link; blocks start after it.
+    pool.bump = chunk + kGranule + bytes;
     pool.bumpEnd = chunk + kChunk;
-    return chunk;
+    return chunk + kGranule;
+}
+
+void* PoolAllocFrom(Pool& pool, std::size_t c) {
+    if (FreeNode* f = pool.heads[c]) {
+        pool.heads[c] = f->next;
+        return f;
+    }
+    const std::size_t bytes = c * kGranule;
+    if (std::size_t(pool.bumpEnd - pool.bump) < bytes) return Refill(pool, c);
+    void* r = pool.bump;
+    pool.bump += bytes;
+    return r;
 }
 
 }  // namespace
@@ -63,16 +121,7 @@ void* PoolAlloc(std::size_t n) {
         return p;
     }
     const std::size_t c = n <= kGranule ? 1 : (n + kGranule - 1) / kGranule;
-    Pool& pool = t_Pool;
-    if (FreeNode* f = pool.heads[c]) {
-        pool.heads[c] = f->next;
-        return f;
-    }
-    const std::size_t bytes = c * kGranule;
-    if (std::size_t(pool.bumpEnd - pool.bump) < bytes) return Refill(pool, bytes);
-    void* r = pool.bump;
-    pool.bump += bytes;
-    return r;
+    return PoolAllocFrom(t_Pool, c);
 }
 
 void PoolFree(void* p, std::size_t n) noexcept {
