@@ -1,6 +1,6 @@
 #include "support/host_world.h"
 
-#include <chrono>
+#include <cstdint>
 #include <fstream>
 #include <random>
 
@@ -27,9 +27,9 @@ void HostWorld::TearDown() {
 
 void HostWorld::Reset() {
     TestResets::RunAll();
-    // Registration ends in the first frame however slow the machine (or a
-    // sanitizer) is, so each script's timeline of frames is the same.
-    game::VantaLua::set_registrationBudget(std::chrono::hours(1));
+    // Registration ends in the first frame, so each script's timeline of frames
+    // starts at once.
+    game::VantaLua::set_registrationsPerFrame(SIZE_MAX);
     engine::Log::set_consoleEnabled(false);
     logged.clear();
     engine::Log::AddHandler(engine::Log::Handler([this](engine::LogType t, const std::string& m, const std::string&) {

@@ -66,7 +66,7 @@ void LuaServer::Init(std::vector<BinderList> lists, ActionOf<int> onProgress, Ac
 bool LuaServer::Step() {
     if (!m_Initializing) return false;
     const std::size_t total = m_Binders.size();
-    const auto start = std::chrono::steady_clock::now();
+    std::size_t ran = 0;
     try {
         do {
             if (m_Next < total) {
@@ -83,7 +83,7 @@ bool LuaServer::Step() {
                 m_LastProgress = percent;
                 if (m_OnProgress) m_OnProgress(percent);
             }
-        } while (m_Next < total && m_Budget.count() > 0 && std::chrono::steady_clock::now() - start < m_Budget);
+        } while (m_Next < total && ++ran < m_PerFrame);
         if (m_Next < total) return true;
 
         m_Initializing = false;

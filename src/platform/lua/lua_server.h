@@ -74,8 +74,7 @@ public:
     // when called twice.
     void Init(std::vector<BinderList> lists, ActionOf<int> onProgress, Action onComplete, bool openExtensions = true,
               bool driveByEngine = true);
-    // One frame's slice: registers binders until the frame budget is spent (at
-    // least one). Returns true while work remains. After the last binder it
+    // One frame's slice: registers up to bindersPerFrame binders. Returns true while work remains. After the last binder it
     // reports 100 and runs onComplete.
     bool Step();
     bool initializing() const noexcept { return m_Initializing; }
@@ -83,9 +82,9 @@ public:
     std::size_t registeredCount() const noexcept { return m_Next; }
     std::size_t binderCount() const noexcept { return m_Binders.size(); }
 
-    // Time spent registering per frame (at least one binder runs); 0 runs one
-    // binder per frame.
-    void set_frameBudget(std::chrono::microseconds budget) noexcept { m_Budget = budget; }
+    // How many binders register per frame (at least one). A count, not a time:
+    // the frame the main script starts in is the same on every machine.
+    void set_bindersPerFrame(std::size_t n) noexcept { m_PerFrame = n ? n : 1; }
     // A failing binder or completion; without a handler Step rethrows.
     void set_onError(ActionOf<const std::exception&> handler) { m_OnError = std::move(handler); }
 
@@ -112,7 +111,7 @@ private:
     bool m_Initializing = false;
     bool m_Initialized = false;
     bool m_Hooked = false;
-    std::chrono::microseconds m_Budget{4000};
+    std::size_t m_PerFrame = 64;
     ActionOf<int> m_OnProgress;
     Action m_OnComplete;
     ActionOf<const std::exception&> m_OnError;

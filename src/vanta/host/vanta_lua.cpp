@@ -62,7 +62,7 @@ struct HostState {
     Action reloadHook;
 };
 
-std::atomic<std::int64_t> s_BudgetMicros{VantaLua::kDefaultRegistrationBudget.count()};
+std::atomic<std::size_t> s_RegistrationsPerFrame{VantaLua::kDefaultRegistrationsPerFrame};
 
 HostState& S() {
     static HostState* s = new HostState;  // outlives every static that may use it
@@ -106,9 +106,9 @@ void VantaLua::EnsureInitialised() {
     lua::LuaState::SetFileLoader(&LoaderHook);
 }
 
-void VantaLua::set_registrationBudget(std::chrono::microseconds budget) noexcept { s_BudgetMicros = budget.count(); }
+void VantaLua::set_registrationsPerFrame(std::size_t n) noexcept { s_RegistrationsPerFrame = n; }
 
-std::chrono::microseconds VantaLua::registrationBudget() noexcept { return std::chrono::microseconds(s_BudgetMicros.load()); }
+std::size_t VantaLua::registrationsPerFrame() noexcept { return s_RegistrationsPerFrame.load(); }
 
 void VantaLua::SetBinderListProvider(BinderListProvider provider) { S().provider = std::move(provider); }
 
@@ -154,7 +154,7 @@ void VantaLua::Run(std::string main, Action onPreload, ActionOf<int> onProgress,
         return;
     }
     s.server = std::make_unique<lua::LuaServer>();
-    s.server->set_frameBudget(registrationBudget());
+    s.server->set_bindersPerFrame(registrationsPerFrame());
     lua::LuaState& G = s.server->state();
     // Script output belongs in the engine log, beside everything else the game says.
     G.SetPrintHandler([](std::string_view text) { engine::Log::Info(text); });

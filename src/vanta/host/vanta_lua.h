@@ -45,13 +45,13 @@ public:
     static std::string rootPath();
     static void set_rootPath(std::string path);
 
-    // Wall-clock time registration may take per frame (at least one binder runs
-    // each frame), for states created from now on. 4 ms unless set; tests that
-    // follow a timeline of frames set a large one, so machine speed does not
-    // move the frame the main script starts in. Kept across ResetForTests.
-    static void set_registrationBudget(std::chrono::microseconds budget) noexcept;
-    static std::chrono::microseconds registrationBudget() noexcept;
-    static constexpr std::chrono::microseconds kDefaultRegistrationBudget{4000};
+    // How many binders register per frame, for states created from now on: the
+    // registration is spread over a few frames so that no frame hitches, and by
+    // count rather than time, so a game's timeline of frames is the same on every
+    // machine. 64 unless set; kept across ResetForTests.
+    static void set_registrationsPerFrame(std::size_t n) noexcept;
+    static std::size_t registrationsPerFrame() noexcept;
+    static constexpr std::size_t kDefaultRegistrationsPerFrame = 64;
 
     // Appends a package path unless it is empty or listed already.
     static void AddPackagePath(std::string_view path);

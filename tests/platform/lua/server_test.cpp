@@ -50,7 +50,7 @@ using Server = EngineFixture;
 
 TEST_F(Server, RegistersOverFramesReportingRisingProgress) {
     LuaServer server;
-    server.set_frameBudget(std::chrono::microseconds(0));  // one binder per frame
+    server.set_bindersPerFrame(1);
     std::vector<std::string> order;
     std::vector<int> progress;
     int done = 0;
