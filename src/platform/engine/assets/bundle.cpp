@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -119,24 +120,42 @@ public:
     File& operator=(const File&) = delete;
     ~File() { ::close(m_Fd); }
 
+    // Each read also takes the few bytes after it: bodies lie back to back, and
+    // the next body's first read (its leading fields) is then served from them
+    // without a call into the system.
     void ReadAt(std::uint64_t offset, std::uint8_t* dst, std::size_t n) override {
+        if (offset >= m_AheadAt && n <= m_AheadSize && offset - m_AheadAt <= m_AheadSize - n) {
+            std::memcpy(dst, m_Ahead + (offset - m_AheadAt), n);
+            return;
+        }
+        m_AheadSize = 0;
         while (n) {
-            const ssize_t got = ::pread(m_Fd, dst, n, static_cast<off_t>(offset));
+            iovec parts[2] = {{dst, n}, {m_Ahead, sizeof m_Ahead}};
+            const ssize_t got = ::preadv(m_Fd, parts, 2, static_cast<off_t>(offset));
             if (got < 0 && errno == EINTR) continue;
             if (got < 0)
                 throw FormatException("Bundle file '" + m_Path + "' cannot be read: " + std::strerror(errno) + ".");
             if (got == 0)
                 throw FormatException("Bundle file '" + m_Path + "' is truncated (it ended at " +
                                       std::to_string(offset) + " bytes while being read).");
-            dst += got;
-            n -= static_cast<std::size_t>(got);
-            offset += static_cast<std::uint64_t>(got);
+            const auto read = static_cast<std::size_t>(got);
+            if (read >= n) {
+                m_AheadAt = offset + n;
+                m_AheadSize = read - n;
+                return;
+            }
+            dst += read;
+            n -= read;
+            offset += read;
         }
     }
 
 private:
     int m_Fd;
     std::string m_Path;
+    std::uint8_t m_Ahead[ByteReader::kFirstRead];
+    std::uint64_t m_AheadAt = 0;
+    std::size_t m_AheadSize = 0;
 };
 
 AssetBundle::~AssetBundle() = default;

@@ -197,10 +197,13 @@ public:
         if (!atEnd()) Fail(std::to_string(remaining()) + " unexpected bytes at the end");
     }
 
+    // A first window from a source: small, as a blob that goes straight to its
+    // copy may follow the leading fields.
+    static constexpr std::size_t kFirstRead = 512;
+
 private:
     static constexpr std::size_t kPiece = 32 * 1024;          // copied, then checksummed while in L1
     static constexpr std::size_t kDirectPiece = 256 * 1024;   // read, then checksummed while in L2
-    static constexpr std::size_t kFirstRead = 4 * 1024;       // a first window: small, as a blob may follow
     static constexpr std::size_t kRefill = 64 * 1024;
 
     template <class T>

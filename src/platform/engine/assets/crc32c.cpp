@@ -150,26 +150,12 @@ __attribute__((target("avx512f,vpclmulqdq,pclmul,sse4.2"))) inline __m512i Fold(
     return _mm512_ternarylogic_epi64(lo, hi, data, 0x96);  // lo ^ hi ^ data
 }
 
-__attribute__((target("avx512f,vpclmulqdq,pclmul,sse4.2"))) std::uint32_t Crc32cFold(std::uint32_t crc,
-                                                                                      const std::uint8_t* p,
-                                                                                      std::size_t n) noexcept {
-    if (n < 2 * kFoldStep) return Crc32cHardware1(crc, p, n);
+#define VANTA_FOLD_TARGET __attribute__((target("avx512f,vpclmulqdq,pclmul,sse4.2")))
+
+// The sixteen lanes folded into one and reduced: the register after the data
+// they took in.
+VANTA_FOLD_TARGET inline std::uint32_t Reduce(__m512i x0, __m512i x1, __m512i x2, __m512i x3) {
     static const FoldKeys keys;
-    __m512i x0 = _mm512_loadu_si512(p), x1 = _mm512_loadu_si512(p + 64);
-    __m512i x2 = _mm512_loadu_si512(p + 128), x3 = _mm512_loadu_si512(p + 192);
-    // The register state joins the first four bytes.
-    x0 = _mm512_xor_si512(x0, _mm512_maskz_set1_epi32(1, static_cast<int>(crc)));
-    p += kFoldStep;
-    n -= kFoldStep;
-    const __m512i step = _mm512_loadu_si512(keys.step);
-    while (n >= kFoldStep) {
-        x0 = Fold(x0, step, _mm512_loadu_si512(p));
-        x1 = Fold(x1, step, _mm512_loadu_si512(p + 64));
-        x2 = Fold(x2, step, _mm512_loadu_si512(p + 128));
-        x3 = Fold(x3, step, _mm512_loadu_si512(p + 192));
-        p += kFoldStep;
-        n -= kFoldStep;
-    }
     const __m512i reg = _mm512_loadu_si512(keys.reg);
     x1 = Fold(x0, reg, x1);
     x2 = Fold(x1, reg, x2);
@@ -183,8 +169,78 @@ __attribute__((target("avx512f,vpclmulqdq,pclmul,sse4.2"))) std::uint32_t Crc32c
     _mm512_store_si512(q, all);
     std::uint64_t c = __builtin_ia32_crc32di(0, q[0] ^ q[2] ^ q[4] ^ q[6]);
     c = __builtin_ia32_crc32di(c, q[1] ^ q[3] ^ q[5] ^ q[7]);
-    return Crc32cHardware1(static_cast<std::uint32_t>(c), p, n);
+    return static_cast<std::uint32_t>(c);
 }
+
+// v * x^(8m) mod P, with key = x^(8m - 33) mod P: one carry-less multiply and
+// the CRC instruction's reduction.
+VANTA_FOLD_TARGET inline std::uint32_t Shift(std::uint32_t v, std::uint64_t key) {
+    __m128i prod = _mm_clmulepi64_si128(_mm_cvtsi32_si128(static_cast<int>(v)), _mm_cvtsi64_si128(static_cast<long long>(key)), 0);
+    return static_cast<std::uint32_t>(__builtin_ia32_crc32di(0, static_cast<std::uint64_t>(_mm_cvtsi128_si64(prod))));
+}
+
+// The multiplier and the CRC instruction are separate units: a chunk folds its
+// first part and runs three CRC-instruction streams over the rest in the same
+// loop, so both work at once; the four results are joined by shifting.
+constexpr std::size_t kChunkSteps = 32;                                   // fold steps per chunk
+constexpr std::size_t kStreamWords = 4;                                   // 8-byte words per stream and step
+constexpr std::size_t kChunkStream = (kChunkSteps - 1) * kStreamWords * 8;  // bytes per stream
+constexpr std::size_t kChunk = kChunkSteps * kFoldStep + 3 * kChunkStream;
+
+struct ChunkKeys {
+    std::uint64_t s1 = XPow(8 * kChunkStream - 33), s2 = XPow(16 * kChunkStream - 33), s3 = XPow(24 * kChunkStream - 33);
+};
+
+VANTA_FOLD_TARGET std::uint32_t Chunk(std::uint32_t crc, const std::uint8_t* p) {
+    static const FoldKeys keys;
+    static const ChunkKeys shifts;
+    __m512i x0 = _mm512_loadu_si512(p), x1 = _mm512_loadu_si512(p + 64);
+    __m512i x2 = _mm512_loadu_si512(p + 128), x3 = _mm512_loadu_si512(p + 192);
+    x0 = _mm512_xor_si512(x0, _mm512_maskz_set1_epi32(1, static_cast<int>(crc)));
+    const __m512i step = _mm512_loadu_si512(keys.step);
+    const std::uint8_t* f = p + kFoldStep;
+    const std::uint8_t* q = p + kChunkSteps * kFoldStep;
+    std::uint64_t a = 0, b = 0, c = 0;
+    for (std::size_t i = 1; i < kChunkSteps; ++i, f += kFoldStep) {
+        x0 = Fold(x0, step, _mm512_loadu_si512(f));
+        x1 = Fold(x1, step, _mm512_loadu_si512(f + 64));
+        x2 = Fold(x2, step, _mm512_loadu_si512(f + 128));
+        x3 = Fold(x3, step, _mm512_loadu_si512(f + 192));
+        for (std::size_t w = 0; w < kStreamWords; ++w, q += 8) {
+            std::uint64_t va, vb, vc;
+            std::memcpy(&va, q, 8);
+            std::memcpy(&vb, q + kChunkStream, 8);
+            std::memcpy(&vc, q + 2 * kChunkStream, 8);
+            a = __builtin_ia32_crc32di(a, va);
+            b = __builtin_ia32_crc32di(b, vb);
+            c = __builtin_ia32_crc32di(c, vc);
+        }
+    }
+    const std::uint32_t folded = Reduce(x0, x1, x2, x3);
+    return Shift(folded, shifts.s3) ^ Shift(static_cast<std::uint32_t>(a), shifts.s2) ^
+           Shift(static_cast<std::uint32_t>(b), shifts.s1) ^ static_cast<std::uint32_t>(c);
+}
+
+VANTA_FOLD_TARGET std::uint32_t Crc32cFold(std::uint32_t crc, const std::uint8_t* p, std::size_t n) noexcept {
+    for (; n >= kChunk; p += kChunk, n -= kChunk) crc = Chunk(crc, p);
+    if (n < 2 * kFoldStep) return Crc32cHardware1(crc, p, n);
+    static const FoldKeys keys;
+    __m512i x0 = _mm512_loadu_si512(p), x1 = _mm512_loadu_si512(p + 64);
+    __m512i x2 = _mm512_loadu_si512(p + 128), x3 = _mm512_loadu_si512(p + 192);
+    // The register state joins the first four bytes.
+    x0 = _mm512_xor_si512(x0, _mm512_maskz_set1_epi32(1, static_cast<int>(crc)));
+    p += kFoldStep;
+    n -= kFoldStep;
+    const __m512i step = _mm512_loadu_si512(keys.step);
+    for (; n >= kFoldStep; p += kFoldStep, n -= kFoldStep) {
+        x0 = Fold(x0, step, _mm512_loadu_si512(p));
+        x1 = Fold(x1, step, _mm512_loadu_si512(p + 64));
+        x2 = Fold(x2, step, _mm512_loadu_si512(p + 128));
+        x3 = Fold(x3, step, _mm512_loadu_si512(p + 192));
+    }
+    return Crc32cHardware1(Reduce(x0, x1, x2, x3), p, n);
+}
+#undef VANTA_FOLD_TARGET
 
 bool HasCrcInstruction() noexcept {
     static const bool has = __builtin_cpu_supports("sse4.2");
