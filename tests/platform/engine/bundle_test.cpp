@@ -187,8 +187,9 @@ TEST_F(Bundles, DamageAnywhereInALargeBodyIsFound) {
             EXPECT_EQ(text->bytes(), big.bytes) << Name(via);
             b->Unload(true);
         }
-        for (std::size_t at : {std::size_t{1}, std::size_t{4}, std::size_t{4095}, std::size_t{4096},
-                               std::size_t{40000}, std::size_t{4 + 256 * 1024}, end - 1}) {
+        const std::size_t first = ByteReader::kFirstRead;
+        for (std::size_t at : {std::size_t{1}, std::size_t{4}, first - 1, first, std::size_t{40000},
+                               std::size_t{4 + 256 * 1024}, end - 1}) {
             auto bytes = good;
             bytes[body + at] ^= 0x10;
             const int assets = Asset::liveCount();
@@ -210,7 +211,8 @@ TEST_F(Bundles, DamageAnywhereInALargeBodyIsFound) {
 // past it, decode as they do from memory.
 TEST_F(Bundles, LargeBodiesReadFromAFileDecodeAsFromMemory) {
     codec::MeshDesc mesh;
-    mesh.name = std::string(4093, 'm');  // the first window ends inside the vertices
+    constexpr std::size_t first = ByteReader::kFirstRead;
+    mesh.name = std::string(first + 1, 'm');  // longer than the first window
     for (int i = 0; i < 20011; ++i) mesh.vertices.push_back({float(i), float(i) * 0.5f, -float(i)});
     mesh.subMeshes = {{0, 1, 2}};
     codec::FontDesc font;
@@ -221,7 +223,9 @@ TEST_F(Bundles, LargeBodiesReadFromAFileDecodeAsFromMemory) {
     BundleWriter w("large.awb");
     w.Add("M/Big.mesh", "Mesh", codec::Encode(mesh));
     w.Add("F/Big.ttf", "Font", codec::Encode(font));
-    for (std::size_t n : {std::size_t{0}, std::size_t{4092}, std::size_t{4093}, std::size_t{65536}}) {
+    // Blobs that end before, at and after the first window's end.
+    const std::size_t sizes[] = {0, first - 5, first - 4, first - 3, 65536};
+    for (std::size_t n : sizes) {
         codec::TextDesc text;
         text.bytes.assign(n, static_cast<std::uint8_t>(n));
         w.Add("T/" + std::to_string(n) + ".bytes", "TextAsset", codec::Encode(text));
@@ -236,7 +240,7 @@ TEST_F(Bundles, LargeBodiesReadFromAFileDecodeAsFromMemory) {
     ASSERT_NE(f, nullptr);
     EXPECT_EQ(f->fontNames(), font.fontNames);
     EXPECT_EQ(f->data(), font.data);
-    for (std::size_t n : {std::size_t{0}, std::size_t{4092}, std::size_t{4093}, std::size_t{65536}}) {
+    for (std::size_t n : sizes) {
         auto* t = b->LoadAsset<TextAsset>("T/" + std::to_string(n) + ".bytes");
         ASSERT_NE(t, nullptr) << n;
         EXPECT_EQ(t->bytes(), std::vector<std::uint8_t>(n, static_cast<std::uint8_t>(n))) << n;

@@ -72,7 +72,8 @@ public:
 
     // Null (and an error logged, naming the file) when the file cannot be read, is
     // not a complete bundle of a known version, or a bundle of the same name is
-    // loaded already.
+    // loaded already. Reads the header and table; the file stays open until the
+    // bundle is unloaded, and each body is read from it when its object loads.
     static AssetBundle* LoadFromFile(const std::string& path);
     // The same from bytes in memory; `source` names them in messages.
     static AssetBundle* LoadFromMemory(std::vector<std::uint8_t> bytes, const std::string& source);

@@ -45,6 +45,7 @@ std::uint32_t Crc32cSoftware(std::uint32_t crc, const std::uint8_t* p, std::size
     return crc;
 }
 
+#if defined(__x86_64__)
 // CRC arithmetic modulo the (reflected) Castagnoli polynomial. A value's bit 31
 // is the coefficient of x^0, bit 0 that of x^31.
 constexpr std::uint32_t kPoly = 0x82F63B78u;
@@ -73,7 +74,6 @@ std::uint32_t XPow(std::uint64_t n) noexcept {
     return r;
 }
 
-#if defined(__x86_64__)
 __attribute__((target("sse4.2"))) std::uint32_t Crc32cHardware1(std::uint32_t crc, const std::uint8_t* p,
                                                                   std::size_t n) noexcept {
     std::uint64_t c = crc;
