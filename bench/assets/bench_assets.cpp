@@ -4,7 +4,8 @@
 //   BM_ReadFileRaw          read the same file's bytes, nothing else (the peer)
 //   BM_ReadFileRawUnzeroed  the same into a buffer that is not zeroed first
 //   BM_Crc32c               the body checksum alone, each way it can be computed
-// The load benchmark also reports x_raw: its time over the raw read's.
+// The load benchmark also reports x_raw: its time over that of raw reads of the
+// file made between its loads (outside the timing).
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -74,17 +75,6 @@ std::vector<char> ReadRaw(const std::string& path) {
     return bytes;
 }
 
-double RawReadSeconds(const std::string& path) {
-    double best = 1e9;
-    for (int i = 0; i < 5; ++i) {
-        auto t0 = std::chrono::steady_clock::now();
-        auto bytes = ReadRaw(path);
-        benchmark::DoNotOptimize(bytes.data());
-        best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
-    }
-    return best;
-}
-
 void BM_ReadFileRaw(benchmark::State& state) {
     const std::string& path = BigBundle();
     for (auto _ : state) {
@@ -97,8 +87,7 @@ void BM_ReadFileRaw(benchmark::State& state) {
 void BM_LoadBundleObjects(benchmark::State& state) {
     engine::Log::set_consoleEnabled(false);
     const std::string& path = BigBundle();
-    double raw = RawReadSeconds(path);
-    double total = 0, open = 0, load = 0;
+    double total = 0, open = 0, load = 0, raw = 0;
     using Clock = std::chrono::steady_clock;
     auto seconds = [](Clock::time_point a, Clock::time_point b) { return std::chrono::duration<double>(b - a).count(); };
     for (auto _ : state) {
@@ -113,10 +102,17 @@ void BM_LoadBundleObjects(benchmark::State& state) {
         open += seconds(t0, t1);
         load += seconds(t1, t2);
         total += seconds(t0, t3);
+        // The peer, read between loads so that both see the same machine load.
+        state.PauseTiming();
+        auto r0 = Clock::now();
+        auto bytes = ReadRaw(path);
+        benchmark::DoNotOptimize(bytes.data());
+        raw += seconds(r0, Clock::now());
+        state.ResumeTiming();
     }
     const auto n = static_cast<double>(state.iterations());
     state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(fs::file_size(path)));
-    state.counters["x_raw"] = total / n / raw;
+    state.counters["x_raw"] = total / raw;
     // Where the time goes (ms per load): opening, decoding the objects, unloading.
     state.counters["open_ms"] = open / n * 1e3;
     state.counters["objects_ms"] = load / n * 1e3;
