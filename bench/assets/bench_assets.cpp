@@ -3,11 +3,15 @@
 //   BM_LoadBundleObjects    open a 10 MB bundle, decode every object, unload it
 //   BM_ReadFileRaw          read the same file's bytes, nothing else (the peer)
 //   BM_ReadFileRawUnzeroed  the same into a buffer that is not zeroed first
+//   BM_ReadBodiesChecksummed each body read into its own buffer and checksummed:
+//                           the floor of a checked load, with no objects made
 //   BM_Crc32c               the body checksum alone, each way it can be computed
-// The load benchmark also reports x_raw: its time over that of raw reads of the
-// file made between its loads (outside the timing).
+// The load benchmark also reports x_raw: its time over the median of raw reads
+// made just before it. (Raw reads between the loads would change what they
+// measure: their 10 MB buffer evicts the objects' memory from the cache.)
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -75,6 +79,18 @@ std::vector<char> ReadRaw(const std::string& path) {
     return bytes;
 }
 
+double RawReadSeconds(const std::string& path) {
+    std::vector<double> times;
+    for (int i = 0; i < 21; ++i) {
+        auto t0 = std::chrono::steady_clock::now();
+        auto bytes = ReadRaw(path);
+        benchmark::DoNotOptimize(bytes.data());
+        times.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
+    }
+    std::nth_element(times.begin(), times.begin() + 10, times.end());
+    return times[10];
+}
+
 void BM_ReadFileRaw(benchmark::State& state) {
     const std::string& path = BigBundle();
     for (auto _ : state) {
@@ -87,7 +103,8 @@ void BM_ReadFileRaw(benchmark::State& state) {
 void BM_LoadBundleObjects(benchmark::State& state) {
     engine::Log::set_consoleEnabled(false);
     const std::string& path = BigBundle();
-    double total = 0, open = 0, load = 0, raw = 0;
+    const double raw = RawReadSeconds(path);
+    double total = 0, open = 0, load = 0;
     using Clock = std::chrono::steady_clock;
     auto seconds = [](Clock::time_point a, Clock::time_point b) { return std::chrono::duration<double>(b - a).count(); };
     for (auto _ : state) {
@@ -102,17 +119,10 @@ void BM_LoadBundleObjects(benchmark::State& state) {
         open += seconds(t0, t1);
         load += seconds(t1, t2);
         total += seconds(t0, t3);
-        // The peer, read between loads so that both see the same machine load.
-        state.PauseTiming();
-        auto r0 = Clock::now();
-        auto bytes = ReadRaw(path);
-        benchmark::DoNotOptimize(bytes.data());
-        raw += seconds(r0, Clock::now());
-        state.ResumeTiming();
     }
     const auto n = static_cast<double>(state.iterations());
     state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(fs::file_size(path)));
-    state.counters["x_raw"] = total / raw;
+    state.counters["x_raw"] = total / n / raw;
     // Where the time goes (ms per load): opening, decoding the objects, unloading.
     state.counters["open_ms"] = open / n * 1e3;
     state.counters["objects_ms"] = load / n * 1e3;
@@ -131,6 +141,31 @@ void BM_ReadFileRawUnzeroed(benchmark::State& state) {
         benchmark::DoNotOptimize(bytes.get());
     }
     state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(size));
+}
+
+// The least a checked load must do, without objects: read each of the 160
+// bodies into storage of its own (one read each) and checksum it. Its time over
+// the raw read's is the floor for BM_LoadBundleObjects on this machine.
+void BM_ReadBodiesChecksummed(benchmark::State& state) {
+    const std::string& path = BigBundle();
+    std::vector<std::uint8_t> file(static_cast<std::size_t>(fs::file_size(path)));
+    std::ifstream(path, std::ios::binary).read(reinterpret_cast<char*>(file.data()), static_cast<std::streamsize>(file.size()));
+    const engine::BundleTable table = engine::ReadBundleTable(file, path);
+    for (auto _ : state) {
+        std::ifstream in(path, std::ios::binary);
+        std::vector<std::vector<std::uint8_t>> bodies;
+        bodies.reserve(table.entries.size());
+        std::uint32_t crcs = 0;
+        for (const auto& e : table.entries) {
+            bodies.emplace_back(static_cast<std::size_t>(e.size));
+            in.seekg(static_cast<std::streamoff>(table.dataOffset + e.offset));
+            in.read(reinterpret_cast<char*>(bodies.back().data()), static_cast<std::streamsize>(e.size));
+            crcs ^= engine::Crc32c(bodies.back()) ^ e.crc;
+        }
+        if (crcs != 0) state.SkipWithError("a body did not match its checksum");
+        benchmark::DoNotOptimize(bodies.data());
+    }
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(file.size()));
 }
 
 // The checksum alone, over 10 MB and over one 64 KB body that is in the cache:
@@ -176,6 +211,7 @@ BENCHMARK(BM_CachedLoadAsset);
 BENCHMARK(BM_LoadBundleObjects)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadFileRaw)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadFileRawUnzeroed)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadBodiesChecksummed)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Crc32c)
     ->ArgsProduct({{static_cast<long>(engine::Crc32cWay::Folding), static_cast<long>(engine::Crc32cWay::Instruction),
                     static_cast<long>(engine::Crc32cWay::Table)},
