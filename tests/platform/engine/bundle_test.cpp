@@ -19,17 +19,49 @@
 namespace vanta::engine::test {
 namespace {
 
+// Where a test's bundle is loaded from: bytes in memory, or a file whose bodies
+// are read as their objects load.
+enum class Via { Memory, File };
+const char* Name(Via v) { return v == Via::Memory ? "memory" : "file"; }
+
 class Bundles : public EngineTest {
 protected:
     void SetUp() override {
         EngineTest::SetUp();
         ComponentTypes::Register<Holder>();
     }
+    void TearDown() override {
+        EngineTest::TearDown();
+        std::error_code ec;
+        if (!m_Dir.empty()) std::filesystem::remove_all(m_Dir, ec);
+    }
+    // A folder of this test's own, removed after it.
+    const std::filesystem::path& Dir() {
+        if (m_Dir.empty()) {
+            std::random_device rd;
+            m_Dir = std::filesystem::temp_directory_path() / ("vanta-bundle-" + std::to_string(rd()));
+            std::filesystem::create_directories(m_Dir);
+        }
+        return m_Dir;
+    }
+    std::string WriteBundle(const std::vector<std::uint8_t>& bytes, const std::string& name) {
+        auto path = (Dir() / name).string();
+        std::ofstream(path, std::ios::binary | std::ios::trunc)
+            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        return path;
+    }
+    AssetBundle* Load(Via via, const std::vector<std::uint8_t>& bytes, const std::string& name) {
+        return via == Via::Memory ? AssetBundle::LoadFromMemory(bytes, name)
+                                  : AssetBundle::LoadFromFile(WriteBundle(bytes, name));
+    }
     bool Logged(LogType t, const std::string& part) const {
         for (auto& e : logs)
             if (e.type == t && e.message.find(part) != std::string::npos) return true;
         return false;
     }
+
+private:
+    std::filesystem::path m_Dir;
 };
 
 std::vector<std::uint8_t> SampleBundle() {
@@ -104,13 +136,15 @@ TEST_F(Bundles, DamagedFilesAreRefusedNamingTheFile) {
         {"newer version", patch16(4, 2), "format version 2"},
         {"unknown flags", patch16(6, 1), "flags"},
     };
-    for (const Case& c : cases) {
-        logs.clear();
-        EXPECT_EQ(AssetBundle::LoadFromMemory(c.bytes, "damaged.awb"), nullptr) << c.what;
-        EXPECT_TRUE(Logged(LogType::Error, "'damaged.awb'")) << c.what;
-        EXPECT_TRUE(Logged(LogType::Error, c.reason)) << c.what << ": " << (logs.empty() ? "" : logs.back().message);
-        EXPECT_THROW(ReadBundleTable(c.bytes, "damaged.awb"), FormatException) << c.what;
-    }
+    for (Via via : {Via::Memory, Via::File})
+        for (const Case& c : cases) {
+            logs.clear();
+            EXPECT_EQ(Load(via, c.bytes, "damaged.awb"), nullptr) << c.what << Name(via);
+            EXPECT_TRUE(Logged(LogType::Error, "damaged.awb'")) << c.what << Name(via);
+            EXPECT_TRUE(Logged(LogType::Error, c.reason))
+                << c.what << Name(via) << ": " << (logs.empty() ? "" : logs.back().message);
+            EXPECT_THROW(ReadBundleTable(c.bytes, "damaged.awb"), FormatException) << c.what;
+        }
     EXPECT_TRUE(AssetBundle::GetAllLoadedAssetBundles().empty());
 }
 
@@ -119,45 +153,135 @@ TEST_F(Bundles, DamagedBodyFailsOnlyThatObject) {
     BundleTable t = ReadBundleTable(bytes, "x");
     const BundleEntry& text = t.entries[2];
     bytes[static_cast<std::size_t>(t.dataOffset + text.offset + 4)] ^= 1;
-    AssetBundle* b = AssetBundle::LoadFromMemory(bytes, "body.awb");
-    ASSERT_NE(b, nullptr);
-    EXPECT_EQ(b->LoadAsset<TextAsset>("Data/a.txt"), nullptr);
-    EXPECT_TRUE(Logged(LogType::Error, "'body.awb' has a damaged object 'Data/a.txt'"));
-    EXPECT_NE(b->LoadAsset<Texture2D>("UI/Icon.png"), nullptr);
+    for (Via via : {Via::Memory, Via::File}) {
+        logs.clear();
+        AssetBundle* b = Load(via, bytes, "body.awb");
+        ASSERT_NE(b, nullptr) << Name(via);
+        EXPECT_EQ(b->LoadAsset<TextAsset>("Data/a.txt"), nullptr) << Name(via);
+        EXPECT_TRUE(Logged(LogType::Error, "body.awb' has a damaged object 'Data/a.txt'")) << Name(via);
+        EXPECT_NE(b->LoadAsset<Texture2D>("UI/Icon.png"), nullptr) << Name(via);
+        b->Unload(true);
+    }
 }
 
 // Bodies are checked while they decode; a large blob is checked piece by piece as
-// it is copied out. Damage anywhere in a body, in its length field too, fails
-// that object with the checksum message, and nothing of it is left.
+// it is copied out (from a file: as it is read, past the first few kilobytes that
+// the reader's window holds). Damage anywhere in a body, in its length field too,
+// fails that object with the checksum message, and nothing of it is left.
 TEST_F(Bundles, DamageAnywhereInALargeBodyIsFound) {
     codec::TextDesc big;
-    big.bytes.resize(100 * 1024 + 7);
+    big.bytes.resize(300 * 1024 + 7);
     for (std::size_t i = 0; i < big.bytes.size(); ++i) big.bytes[i] = static_cast<std::uint8_t>(i * 31 + 7);
     BundleWriter w("big.awb");
     w.Add("Data/big.bytes", "TextAsset", codec::Encode(big));
     const std::vector<std::uint8_t> good = w.Finish();
     const BundleTable t = ReadBundleTable(good, "x");
     const std::size_t body = static_cast<std::size_t>(t.dataOffset + t.entries[0].offset);
-    {
-        AssetBundle* b = AssetBundle::LoadFromMemory(good, "big.awb");
-        ASSERT_NE(b, nullptr);
-        auto* text = b->LoadAsset<TextAsset>("Data/big.bytes");
-        ASSERT_NE(text, nullptr);
-        EXPECT_EQ(text->bytes(), big.bytes);
-        b->Unload(true);
+    const std::size_t end = static_cast<std::size_t>(t.entries[0].size);
+    for (Via via : {Via::Memory, Via::File}) {
+        {
+            AssetBundle* b = Load(via, good, "big.awb");
+            ASSERT_NE(b, nullptr);
+            auto* text = b->LoadAsset<TextAsset>("Data/big.bytes");
+            ASSERT_NE(text, nullptr) << Name(via);
+            EXPECT_EQ(text->bytes(), big.bytes) << Name(via);
+            b->Unload(true);
+        }
+        const std::size_t first = ByteReader::kFirstRead;
+        for (std::size_t at : {std::size_t{1}, std::size_t{4}, first - 1, first, std::size_t{40000},
+                               std::size_t{4 + 256 * 1024}, end - 1}) {
+            auto bytes = good;
+            bytes[body + at] ^= 0x10;
+            const int assets = Asset::liveCount();
+            logs.clear();
+            AssetBundle* b = Load(via, bytes, "big.awb");
+            ASSERT_NE(b, nullptr);
+            EXPECT_EQ(b->LoadAsset<TextAsset>("Data/big.bytes"), nullptr) << at << Name(via);
+            EXPECT_TRUE(Logged(LogType::Error, "big.awb' has a damaged object 'Data/big.bytes' (checksum mismatch)"))
+                << at << Name(via);
+            Engine::Step(0);
+            EXPECT_EQ(Asset::liveCount(), assets) << "nothing of the damaged object is left";
+            b->Unload(true);
+        }
     }
-    for (std::size_t at : {std::size_t{1}, std::size_t{4}, std::size_t{40000}, std::size_t{100 * 1024 + 10}}) {
-        auto bytes = good;
-        bytes[body + at] ^= 0x10;
-        const int assets = Asset::liveCount();
-        AssetBundle* b = AssetBundle::LoadFromMemory(bytes, "big.awb");
-        ASSERT_NE(b, nullptr);
-        EXPECT_EQ(b->LoadAsset<TextAsset>("Data/big.bytes"), nullptr) << at;
-        EXPECT_TRUE(Logged(LogType::Error, "'big.awb' has a damaged object 'Data/big.bytes' (checksum mismatch)")) << at;
-        Engine::Step(0);
-        EXPECT_EQ(Asset::liveCount(), assets) << "nothing of the damaged object is left";
-        b->Unload(true);
+}
+
+// From a file, small fields come through a window that slides over the body:
+// fields and strings that straddle its edges, and blobs that end inside it or
+// past it, decode as they do from memory.
+TEST_F(Bundles, LargeBodiesReadFromAFileDecodeAsFromMemory) {
+    codec::MeshDesc mesh;
+    constexpr std::size_t first = ByteReader::kFirstRead;
+    mesh.name = std::string(first + 1, 'm');  // longer than the first window
+    for (int i = 0; i < 20011; ++i) mesh.vertices.push_back({float(i), float(i) * 0.5f, -float(i)});
+    mesh.subMeshes = {{0, 1, 2}};
+    codec::FontDesc font;
+    font.name = "Big";
+    font.fontNames = {std::string(5000, 'n'), "Arial"};
+    font.data.resize(70000);
+    for (std::size_t i = 0; i < font.data.size(); ++i) font.data[i] = static_cast<std::uint8_t>(i * 7);
+    BundleWriter w("large.awb");
+    w.Add("M/Big.mesh", "Mesh", codec::Encode(mesh));
+    w.Add("F/Big.ttf", "Font", codec::Encode(font));
+    // Blobs that end before, at and after the first window's end.
+    const std::size_t sizes[] = {0, first - 5, first - 4, first - 3, 65536};
+    for (std::size_t n : sizes) {
+        codec::TextDesc text;
+        text.bytes.assign(n, static_cast<std::uint8_t>(n));
+        w.Add("T/" + std::to_string(n) + ".bytes", "TextAsset", codec::Encode(text));
     }
+    AssetBundle* b = Load(Via::File, w.Finish(), "large.awb");
+    ASSERT_NE(b, nullptr);
+    auto* m = b->LoadAsset<Mesh>("M/Big.mesh");
+    ASSERT_NE(m, nullptr);
+    EXPECT_EQ(m->name(), mesh.name);
+    EXPECT_EQ(m->vertices(), mesh.vertices);
+    auto* f = b->LoadAsset<Font>("F/Big.ttf");
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(f->fontNames(), font.fontNames);
+    EXPECT_EQ(f->data(), font.data);
+    for (std::size_t n : sizes) {
+        auto* t = b->LoadAsset<TextAsset>("T/" + std::to_string(n) + ".bytes");
+        ASSERT_NE(t, nullptr) << n;
+        EXPECT_EQ(t->bytes(), std::vector<std::uint8_t>(n, static_cast<std::uint8_t>(n))) << n;
+    }
+    EXPECT_EQ(CountLogs(LogType::Error), 0);
+}
+
+// A bundle reads its bodies from the file it opened: a file replaced meanwhile
+// (written elsewhere and renamed over, as updates are) still gives the opened
+// bytes; a file cut short in place fails the objects it no longer holds, with
+// an error and nothing left behind.
+TEST_F(Bundles, FilesChangedAfterOpeningAreReadSafely) {
+    codec::TextDesc big;
+    big.bytes.assign(200000, 'a');
+    BundleWriter w("live.awb");
+    w.Add("Data/small.txt", "TextAsset", codec::Encode(codec::TextDesc{{'x'}}));
+    w.Add("Data/big.bytes", "TextAsset", codec::Encode(big));
+    const auto bytes = w.Finish();
+    const std::string path = WriteBundle(bytes, "live.awb");
+
+    AssetBundle* b = AssetBundle::LoadFromFile(path);
+    ASSERT_NE(b, nullptr);
+    BundleWriter other("live.awb");
+    other.Add("Data/small.txt", "TextAsset", codec::Encode(codec::TextDesc{{'y'}}));
+    other.WriteFile(path);
+    auto* small = b->LoadAsset<TextAsset>("Data/small.txt");
+    ASSERT_NE(small, nullptr);
+    EXPECT_EQ(small->bytes(), std::vector<std::uint8_t>{'x'});
+    b->Unload(true);
+
+    WriteBundle(bytes, "live.awb");
+    b = AssetBundle::LoadFromFile(path);
+    ASSERT_NE(b, nullptr);
+    std::filesystem::resize_file(path, 1000);
+    const int assets = Asset::liveCount();
+    EXPECT_EQ(b->LoadAsset<TextAsset>("Data/big.bytes"), nullptr);
+    EXPECT_TRUE(Logged(LogType::Error, "live.awb' is truncated"));
+    Engine::Step(0);
+    EXPECT_EQ(Asset::liveCount(), assets);
+    EXPECT_NE(b->LoadAsset<TextAsset>("Data/small.txt"), nullptr);
+    b->Unload(true);
 }
 
 TEST_F(Bundles, FileLoadsAndTheirFailures) {
@@ -211,50 +335,55 @@ TEST_F(Bundles, StoredObjectsOfEveryKind) {
     index.directories = {"Assets/Res/"};
     index.bundles.push_back({"kinds.awb", {{"UI/Icon.png", 1}}, {"Battle"}, {}, 0});
     w.Add("VantaAssetIndex.awb", "AssetsManifest", codec::Encode(index));
-    AssetBundle* b = AssetBundle::LoadFromMemory(w.Finish(), "kinds.awb");
-    ASSERT_NE(b, nullptr);
+    const std::vector<std::uint8_t> bytes = w.Finish();
+    for (Via via : {Via::Memory, Via::File}) {
+        SCOPED_TRACE(Name(via));
+        AssetBundle* b = Load(via, bytes, "kinds.awb");
+        ASSERT_NE(b, nullptr);
 
-    auto* tex = b->LoadAsset<Texture2D>("UI/Icon.png");
-    ASSERT_NE(tex, nullptr);
-    EXPECT_EQ(tex->width(), 8);
-    EXPECT_EQ(tex->height(), 4);
-    EXPECT_EQ(tex->GetPixel(3, 2), (Color32{255, 0, 0, 255}));
-    EXPECT_EQ(tex->name(), "Icon");
-    // One name, two objects: the first that fits the type.
-    EXPECT_EQ(b->LoadAsset("UI/Icon.png", ObjectType::Of<Object>()), tex);
-    EXPECT_EQ(b->LoadAsset<Texture>("UI/Icon.png"), tex);
-    auto* sprite = b->LoadAsset<Sprite>("UI/Icon.png");
-    ASSERT_NE(sprite, nullptr);
-    EXPECT_EQ(sprite->texture(), tex);
-    EXPECT_EQ(b->LoadAssetWithSubAssets("UI/Icon.png", ObjectType::Of<Asset>()).size(), 2u);
-    EXPECT_EQ(b->LoadAsset<Material>("UI/Icon.png"), nullptr);
-    EXPECT_EQ(b->LoadAsset<Texture2D>("UI/icon.png"), nullptr);  // names are exact
+        auto* tex = b->LoadAsset<Texture2D>("UI/Icon.png");
+        ASSERT_NE(tex, nullptr);
+        EXPECT_EQ(tex->width(), 8);
+        EXPECT_EQ(tex->height(), 4);
+        EXPECT_EQ(tex->GetPixel(3, 2), (Color32{255, 0, 0, 255}));
+        EXPECT_EQ(tex->name(), "Icon");
+        // One name, two objects: the first that fits the type.
+        EXPECT_EQ(b->LoadAsset("UI/Icon.png", ObjectType::Of<Object>()), tex);
+        EXPECT_EQ(b->LoadAsset<Texture>("UI/Icon.png"), tex);
+        auto* sprite = b->LoadAsset<Sprite>("UI/Icon.png");
+        ASSERT_NE(sprite, nullptr);
+        EXPECT_EQ(sprite->texture(), tex);
+        EXPECT_EQ(b->LoadAssetWithSubAssets("UI/Icon.png", ObjectType::Of<Asset>()).size(), 2u);
+        EXPECT_EQ(b->LoadAsset<Material>("UI/Icon.png"), nullptr);
+        EXPECT_EQ(b->LoadAsset<Texture2D>("UI/icon.png"), nullptr);  // names are exact
 
-    auto* m = b->LoadAsset<Mesh>("M/Quad.mesh");
-    ASSERT_NE(m, nullptr);
-    EXPECT_EQ(m->vertexCount(), 4);
-    EXPECT_EQ(m->GetTriangles(0).size(), 6u);
-    EXPECT_EQ(m->bounds().size(), Vector3(1, 1, 0));
-    auto* f = b->LoadAsset<Font>("F/Title.ttf");
-    ASSERT_NE(f, nullptr);
-    EXPECT_EQ(f->data().size(), 4u);
-    EXPECT_EQ(f->fontNames(), (std::vector<std::string>{"Title", "Arial"}));
-    auto* a = b->LoadAsset<AudioClip>("A/Music.ogg");
-    ASSERT_NE(a, nullptr);
-    EXPECT_FLOAT_EQ(a->length(), 2.5f);
-    EXPECT_TRUE(a->streaming());
-    auto* idx = b->LoadAsset<AssetsManifest>("VantaAssetIndex.awb");
-    ASSERT_NE(idx, nullptr);
-    EXPECT_EQ(idx->directories, index.directories);
-    EXPECT_EQ(idx->bundles, index.bundles);
+        auto* m = b->LoadAsset<Mesh>("M/Quad.mesh");
+        ASSERT_NE(m, nullptr);
+        EXPECT_EQ(m->vertexCount(), 4);
+        EXPECT_EQ(m->GetTriangles(0).size(), 6u);
+        EXPECT_EQ(m->bounds().size(), Vector3(1, 1, 0));
+        auto* f = b->LoadAsset<Font>("F/Title.ttf");
+        ASSERT_NE(f, nullptr);
+        EXPECT_EQ(f->data().size(), 4u);
+        EXPECT_EQ(f->fontNames(), (std::vector<std::string>{"Title", "Arial"}));
+        auto* a = b->LoadAsset<AudioClip>("A/Music.ogg");
+        ASSERT_NE(a, nullptr);
+        EXPECT_FLOAT_EQ(a->length(), 2.5f);
+        EXPECT_TRUE(a->streaming());
+        auto* idx = b->LoadAsset<AssetsManifest>("VantaAssetIndex.awb");
+        ASSERT_NE(idx, nullptr);
+        EXPECT_EQ(idx->directories, index.directories);
+        EXPECT_EQ(idx->bundles, index.bundles);
 
-    // Loading again gives the same objects.
-    EXPECT_EQ(b->LoadAsset<Mesh>("M/Quad.mesh"), m);
-    EXPECT_EQ(b->loadedObjectCount(), 6);
-    const AssetOrigin* o = AssetBundle::OriginOf(sprite);
-    ASSERT_NE(o, nullptr);
-    EXPECT_EQ(o->bundle, "kinds.awb");
-    EXPECT_EQ(o->type, "Sprite");
+        // Loading again gives the same objects.
+        EXPECT_EQ(b->LoadAsset<Mesh>("M/Quad.mesh"), m);
+        EXPECT_EQ(b->loadedObjectCount(), 6);
+        const AssetOrigin* o = AssetBundle::OriginOf(sprite);
+        ASSERT_NE(o, nullptr);
+        EXPECT_EQ(o->bundle, "kinds.awb");
+        EXPECT_EQ(o->type, "Sprite");
+        b->Unload(true);
+    }
 }
 
 TEST_F(Bundles, MaterialsResolveShadersTexturesAndArrays) {
@@ -298,26 +427,29 @@ TEST_F(Bundles, UnloadKeepsOrDestroysLoadedObjects) {
 }
 
 TEST_F(Bundles, AsynchronousLoadsCompleteOnALaterFrame) {
-    AssetBundle* b = AssetBundle::LoadFromMemory(SampleBundle(), "sample.awb");
-    ASSERT_NE(b, nullptr);
-    auto one = b->LoadAssetAsync("Mat/Glow.mat", ObjectType::Of<Material>());
-    auto missing = b->LoadAssetAsync("Mat/None.mat", ObjectType::Of<Material>());
-    auto all = b->LoadAllAssetsAsync(ObjectType::Of<Shader>());
-    EXPECT_FALSE(one->isDone());
-    EXPECT_EQ(one->asset(), nullptr);
-    Engine::Step(0.1f);
-    EXPECT_TRUE(one->isDone());
-    EXPECT_EQ(one->asset(), b->LoadAsset<Material>("Mat/Glow.mat"));
-    EXPECT_TRUE(missing->isDone());
-    EXPECT_EQ(missing->asset(), nullptr);
-    EXPECT_EQ(all->allAssets().size(), 1u);
+    for (Via via : {Via::Memory, Via::File}) {
+        SCOPED_TRACE(Name(via));
+        AssetBundle* b = Load(via, SampleBundle(), "sample.awb");
+        ASSERT_NE(b, nullptr);
+        auto one = b->LoadAssetAsync("Mat/Glow.mat", ObjectType::Of<Material>());
+        auto missing = b->LoadAssetAsync("Mat/None.mat", ObjectType::Of<Material>());
+        auto all = b->LoadAllAssetsAsync(ObjectType::Of<Shader>());
+        EXPECT_FALSE(one->isDone());
+        EXPECT_EQ(one->asset(), nullptr);
+        Engine::Step(0.1f);
+        EXPECT_TRUE(one->isDone());
+        EXPECT_EQ(one->asset(), b->LoadAsset<Material>("Mat/Glow.mat"));
+        EXPECT_TRUE(missing->isDone());
+        EXPECT_EQ(missing->asset(), nullptr);
+        EXPECT_EQ(all->allAssets().size(), 1u);
 
-    // A bundle unloaded while a request waits completes it empty.
-    auto late = b->LoadAssetAsync("Data/a.txt", ObjectType::Of<TextAsset>());
-    b->Unload(true);
-    Engine::Step(0.1f);
-    EXPECT_TRUE(late->isDone());
-    EXPECT_EQ(late->asset(), nullptr);
+        // A bundle unloaded while a request waits completes it empty.
+        auto late = b->LoadAssetAsync("Data/a.txt", ObjectType::Of<TextAsset>());
+        b->Unload(true);
+        Engine::Step(0.1f);
+        EXPECT_TRUE(late->isDone());
+        EXPECT_EQ(late->asset(), nullptr);
+    }
 }
 
 // ---- templates ----
@@ -501,21 +633,39 @@ TEST(BundleChecksum, Crc32cKnownAnswers) {
     for (const auto& [text, crc] : cases) {
         std::span<const std::uint8_t> bytes(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
         EXPECT_EQ(Crc32c(bytes), crc) << text.size();
-        EXPECT_EQ(Crc32cPortable(bytes), crc) << text.size();
+        for (Crc32cWay way : {Crc32cWay::Table, Crc32cWay::Instruction, Crc32cWay::Folding})
+            EXPECT_EQ(Crc32cUsing(way, bytes), crc) << text.size() << " way " << static_cast<int>(way);
     }
 }
 
-// Large buffers take the three-stream path: it must agree with the table-driven
-// form at and around its block sizes.
-TEST(BundleChecksum, Crc32cAgreesAcrossBlockSizes) {
-    std::vector<std::uint8_t> data(3 * 8192 * 3 + 13);
+// Every way the processor offers agrees with the table-driven form: at every
+// length up to a few fold steps, around the three-stream block sizes, at every
+// alignment, and when a buffer is checksummed in parts.
+TEST(BundleChecksum, EveryWayAgreesAtEveryLengthAndAlignment) {
+    std::vector<std::uint8_t> data(3 * 8192 * 3 + 1024);
     std::uint32_t x = 12345;
     for (auto& b : data) b = static_cast<std::uint8_t>((x = x * 1103515245u + 12345u) >> 16);
+    std::vector<std::size_t> lengths;
+    for (std::size_t n = 0; n <= 1600; ++n) lengths.push_back(n);
     for (std::size_t n : {std::size_t{3 * 8192 - 1}, std::size_t{3 * 8192}, std::size_t{3 * 8192 + 7},
-                          std::size_t{6 * 8192}, std::size_t{9 * 8192 + 5}, data.size()}) {
-        std::span<const std::uint8_t> bytes(data.data(), n);
-        EXPECT_EQ(Crc32c(bytes), Crc32cPortable(bytes)) << n;
+                          std::size_t{6 * 8192}, std::size_t{9 * 8192 + 5}, std::size_t{65536}, std::size_t{65540},
+                          data.size() - 8})
+        lengths.push_back(n);
+    for (Crc32cWay way : {Crc32cWay::Table, Crc32cWay::Instruction, Crc32cWay::Folding}) {
+        if (!Crc32cWayAvailable(way)) continue;
+        for (std::size_t n : lengths)
+            for (std::size_t align = 0; align < 8; ++align) {
+                std::span<const std::uint8_t> bytes(data.data() + align, n);
+                ASSERT_EQ(Crc32cUsing(way, bytes), Crc32cPortable(bytes))
+                    << "way " << static_cast<int>(way) << " length " << n << " offset " << align;
+            }
     }
+    const std::span<const std::uint8_t> all(data);
+    for (std::size_t cut : {std::size_t{0}, std::size_t{3}, std::size_t{511}, std::size_t{512}, std::size_t{40001}}) {
+        std::uint32_t state = Crc32cUpdate(0xFFFFFFFFu, all.subspan(0, cut));
+        EXPECT_EQ(~Crc32cUpdate(state, all.subspan(cut)), Crc32cPortable(all)) << cut;
+    }
+    EXPECT_TRUE(Crc32cWayAvailable(Crc32cWay::Table));
 }
 
 TEST_F(Bundles, WriterRefusesAmbiguousEntries) {

@@ -1,7 +1,13 @@
 #include "platform/engine/assets/bundle.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/uio.h>
+#include <unistd.h>
+
 #include <algorithm>
-#include <fstream>
+#include <cerrno>
+#include <cstring>
 #include <iterator>
 #include <map>
 #include <system_error>
@@ -103,6 +109,55 @@ void AssetBundleRequest::Step() {
 
 // ---- bundles ----
 
+// A bundle's open file. Bodies are read from it when their objects are loaded,
+// straight into the objects' own storage where the decoder copies a blob, so no
+// copy of the whole file is kept. The file stays open while the bundle is loaded;
+// a file replaced meanwhile (renamed over) keeps being read as it was opened.
+class AssetBundle::File final : public ByteSource {
+public:
+    File(int fd, std::string path) : m_Fd(fd), m_Path(std::move(path)) {}
+    File(const File&) = delete;
+    File& operator=(const File&) = delete;
+    ~File() { ::close(m_Fd); }
+
+    // Each read also takes the few bytes after it: bodies lie back to back, and
+    // the next body's first read (its leading fields) is then served from them
+    // without a call into the system.
+    void ReadAt(std::uint64_t offset, std::uint8_t* dst, std::size_t n) override {
+        if (offset >= m_AheadAt && n <= m_AheadSize && offset - m_AheadAt <= m_AheadSize - n) {
+            std::memcpy(dst, m_Ahead + (offset - m_AheadAt), n);
+            return;
+        }
+        m_AheadSize = 0;
+        while (n) {
+            iovec parts[2] = {{dst, n}, {m_Ahead, sizeof m_Ahead}};
+            const ssize_t got = ::preadv(m_Fd, parts, 2, static_cast<off_t>(offset));
+            if (got < 0 && errno == EINTR) continue;
+            if (got < 0)
+                throw FormatException("Bundle file '" + m_Path + "' cannot be read: " + std::strerror(errno) + ".");
+            if (got == 0)
+                throw FormatException("Bundle file '" + m_Path + "' is truncated (it ended at " +
+                                      std::to_string(offset) + " bytes while being read).");
+            const auto read = static_cast<std::size_t>(got);
+            if (read >= n) {
+                m_AheadAt = offset + n;
+                m_AheadSize = read - n;
+                return;
+            }
+            dst += read;
+            n -= read;
+            offset += read;
+        }
+    }
+
+private:
+    int m_Fd;
+    std::string m_Path;
+    std::uint8_t m_Ahead[ByteReader::kFirstRead];
+    std::uint64_t m_AheadAt = 0;
+    std::size_t m_AheadSize = 0;
+};
+
 AssetBundle::~AssetBundle() = default;
 
 AssetBundle* AssetBundle::LoadFromFile(const std::string& path) {
@@ -111,35 +166,44 @@ AssetBundle* AssetBundle::LoadFromFile(const std::string& path) {
         Log::Error("Unable to open archive file: " + path);
         return nullptr;
     }
-    std::uintmax_t size = std::filesystem::file_size(path, ec);
-    std::ifstream in(path, std::ios::binary);
-    UninitVector<std::uint8_t> bytes;
-    if (!ec && in) {
-        bytes.resize(static_cast<std::size_t>(size));
-        in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(size));
-        // A file that shrank meanwhile reads short: what was read is checked as it is.
-        bytes.resize(static_cast<std::size_t>(in.gcount()));
-    }
-    if (ec || in.bad()) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    struct stat st {};
+    if (fd < 0 || ::fstat(fd, &st) != 0) {
+        if (fd >= 0) ::close(fd);
         Log::Error("Unable to read archive file: " + path);
         return nullptr;
     }
-    return Open(std::move(bytes), {}, path);
-}
-
-AssetBundle* AssetBundle::LoadFromMemory(std::vector<std::uint8_t> bytes, const std::string& source) {
-    return Open({}, std::move(bytes), source);
-}
-
-AssetBundle* AssetBundle::Open(UninitVector<std::uint8_t> read, std::vector<std::uint8_t> memory, const std::string& path) {
-    std::span<const std::uint8_t> bytes = read.empty() ? std::span<const std::uint8_t>(memory) : std::span<const std::uint8_t>(read);
+    auto file = std::make_unique<File>(fd, path);
+    const auto size = static_cast<std::uint64_t>(st.st_size);
     BundleTable table;
     try {
-        table = ReadBundleTable(bytes, path);
+        std::uint8_t head[BundleTable::kHeaderSize];
+        const std::size_t headSize = static_cast<std::size_t>(std::min<std::uint64_t>(size, sizeof head));
+        file->ReadAt(0, head, headSize);
+        const BundleLayout layout = ReadBundleHeader(std::span<const std::uint8_t>(head, headSize), size, path);
+        UninitVector<std::uint8_t> tableBytes(static_cast<std::size_t>(layout.tableSize));
+        file->ReadAt(layout.tableOffset, tableBytes.data(), tableBytes.size());
+        table = ReadBundleTableBytes(tableBytes, layout, path);
     } catch (const std::exception& e) {
         Log::Error(e.what());
         return nullptr;
     }
+    return Open(std::move(table), std::move(file), {}, path);
+}
+
+AssetBundle* AssetBundle::LoadFromMemory(std::vector<std::uint8_t> bytes, const std::string& source) {
+    BundleTable table;
+    try {
+        table = ReadBundleTable(bytes, source);
+    } catch (const std::exception& e) {
+        Log::Error(e.what());
+        return nullptr;
+    }
+    return Open(std::move(table), nullptr, std::move(bytes), source);
+}
+
+AssetBundle* AssetBundle::Open(BundleTable table, std::unique_ptr<File> file, std::vector<std::uint8_t> memory,
+                               const std::string& path) {
     if (GetLoaded(table.name)) {
         Log::Error("The AssetBundle '" + path + "' can't be loaded because another AssetBundle with the same files is already loaded.");
         return nullptr;
@@ -147,9 +211,8 @@ AssetBundle* AssetBundle::Open(UninitVector<std::uint8_t> read, std::vector<std:
     std::unique_ptr<AssetBundle> b(new AssetBundle());
     b->set_name(table.name);
     b->m_Path = path;
-    b->m_Read = std::move(read);
+    b->m_Source = std::move(file);
     b->m_Memory = std::move(memory);
-    b->m_File = b->m_Read.empty() ? std::span<const std::uint8_t>(b->m_Memory) : std::span<const std::uint8_t>(b->m_Read);
     b->m_Table = std::move(table);
     b->m_Loaded.resize(b->m_Table.entries.size());
     b->m_Decoding.assign(b->m_Table.entries.size(), 0);
@@ -257,8 +320,9 @@ Object* AssetBundle::LoadEntry(std::size_t index) {
         // The checksum is taken while decoding (large blobs are checked as they are
         // copied out) and compared before the object is handed out; damage found
         // only then discards what was made.
-        auto body = BundleBodyUnchecked(m_File, m_Table, e, m_Path);
-        ByteReader reader(body, what);
+        // From a file, the table's checks already placed the body inside it.
+        ByteReader reader = m_Source ? ByteReader(*m_Source, m_Table.dataOffset + e.offset, e.size, what)
+                                     : ByteReader(BundleBodyUnchecked(m_Memory, m_Table, e, m_Path), what);
         reader.TrackChecksum();
         DecodeContext ctx{*this, e, reader, what};
         try {
@@ -358,8 +422,7 @@ void AssetBundle::Unload(bool unloadAllLoadedObjects) {
     if (it == list.end()) return;
     std::unique_ptr<AssetBundle> owned = std::move(*it);
     list.erase(it);
-    owned->m_File = {};
-    owned->m_Read = {};
+    owned->m_Source.reset();
     owned->m_Memory = {};
     internal::Bury(std::move(owned));
     internal::CollectGraveyard();

@@ -19,7 +19,6 @@
 #include <vector>
 
 #include "platform/engine/assets/bundle_format.h"
-#include "platform/engine/assets/uninit_allocator.h"
 #include "platform/engine/objects/object.h"
 #include "platform/engine/objects/object_type.h"
 #include "platform/engine/objects/routine.h"
@@ -73,7 +72,8 @@ public:
 
     // Null (and an error logged, naming the file) when the file cannot be read, is
     // not a complete bundle of a known version, or a bundle of the same name is
-    // loaded already.
+    // loaded already. Reads the header and table; the file stays open until the
+    // bundle is unloaded, and each body is read from it when its object loads.
     static AssetBundle* LoadFromFile(const std::string& path);
     // The same from bytes in memory; `source` names them in messages.
     static AssetBundle* LoadFromMemory(std::vector<std::uint8_t> bytes, const std::string& source);
@@ -141,14 +141,15 @@ private:
     Object* LoadEntry(std::size_t index);
     bool Fits(const BundleEntry& e, const ObjectType& type) const;
     Object* Select(Object* loaded, const ObjectType& type) const;
-    static AssetBundle* Open(UninitVector<std::uint8_t> read, std::vector<std::uint8_t> memory, const std::string& path);
+    class File;
+    static AssetBundle* Open(BundleTable table, std::unique_ptr<File> file, std::vector<std::uint8_t> memory,
+                             const std::string& path);
 
     std::string m_Path;
-    // The file's bytes: read from a file (not zeroed before the read) or handed
-    // over from memory; m_File views whichever holds them.
-    UninitVector<std::uint8_t> m_Read;
+    // Where the bodies are: the open file (read as objects load) or the bytes
+    // handed over from memory.
+    std::unique_ptr<File> m_Source;
     std::vector<std::uint8_t> m_Memory;
-    std::span<const std::uint8_t> m_File;
     BundleTable m_Table;
     std::unordered_map<std::string, std::vector<std::size_t>> m_ByName;
     std::vector<ObjRef<Object>> m_Loaded;  // per entry

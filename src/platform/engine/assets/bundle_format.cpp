@@ -14,183 +14,59 @@ namespace vanta::engine {
 
 namespace {
 
-// Slicing-by-8 tables for the software path.
-struct Crc32cTables {
-    std::uint32_t t[8][256];
-    Crc32cTables() {
-        for (std::uint32_t i = 0; i < 256; ++i) {
-            std::uint32_t c = i;
-            for (int k = 0; k < 8; ++k) c = c & 1 ? (c >> 1) ^ 0x82F63B78u : c >> 1;
-            t[0][i] = c;
-        }
-        for (std::uint32_t i = 0; i < 256; ++i)
-            for (int s = 1; s < 8; ++s) t[s][i] = (t[s - 1][i] >> 8) ^ t[0][t[s - 1][i] & 0xFF];
-    }
-};
-
-std::uint32_t Crc32cSoftware(std::uint32_t crc, const std::uint8_t* p, std::size_t n) noexcept {
-    static const Crc32cTables tables;
-    const auto& t = tables.t;
-    while (n >= 8) {
-        std::uint64_t v;
-        std::memcpy(&v, p, 8);
-        v ^= crc;
-        crc = t[7][v & 0xFF] ^ t[6][(v >> 8) & 0xFF] ^ t[5][(v >> 16) & 0xFF] ^ t[4][(v >> 24) & 0xFF] ^
-              t[3][(v >> 32) & 0xFF] ^ t[2][(v >> 40) & 0xFF] ^ t[1][(v >> 48) & 0xFF] ^ t[0][v >> 56];
-        p += 8;
-        n -= 8;
-    }
-    while (n--) crc = (crc >> 8) ^ t[0][(crc ^ *p++) & 0xFF];
-    return crc;
-}
-
-// CRC arithmetic modulo the (reflected) Castagnoli polynomial: a * b, and x^(8n),
-// so that CRCs of parts can be joined: crc(A B) = crc(A) * x^(8|B|) + crc(B) for
-// the raw register values.
-constexpr std::uint32_t kPoly = 0x82F63B78u;
-
-std::uint32_t MulModP(std::uint32_t a, std::uint32_t b) noexcept {
-    std::uint32_t m = 1u << 31, p = 0;
-    for (;;) {
-        if (a & m) {
-            p ^= b;
-            if ((a & (m - 1)) == 0) break;
-        }
-        m >>= 1;
-        b = b & 1 ? (b >> 1) ^ kPoly : b >> 1;
-    }
-    return p;
-}
-
-// x^(8n) mod P.
-std::uint32_t ShiftFor(std::size_t n) noexcept {
-    std::uint32_t x2k[32];  // x^(2^k)
-    std::uint32_t p = 1u << 30;  // x^1
-    for (auto& v : x2k) {
-        v = p;
-        p = MulModP(p, p);
-    }
-    std::uint32_t r = 1u << 31;  // x^0
-    unsigned k = 3;              // 8n = n * 2^3
-    for (; n; n >>= 1, ++k)
-        if (n & 1) r = MulModP(x2k[k & 31], r);
-    return r;
-}
-
-#if defined(__x86_64__)
-__attribute__((target("sse4.2"))) std::uint32_t Crc32cHardware1(std::uint32_t crc, const std::uint8_t* p,
-                                                                  std::size_t n) noexcept {
-    std::uint64_t c = crc;
-    while (n >= 8) {
-        std::uint64_t v;
-        std::memcpy(&v, p, 8);
-        c = __builtin_ia32_crc32di(c, v);
-        p += 8;
-        n -= 8;
-    }
-    auto c32 = static_cast<std::uint32_t>(c);
-    while (n--) c32 = __builtin_ia32_crc32qi(c32, *p++);
-    return c32;
-}
-
-// The CRC instruction takes three cycles but can start one every cycle: three
-// independent streams over thirds of a block, joined by shifting, keep it busy.
-constexpr std::size_t kStream = 8192;  // bytes per stream and block
-
-__attribute__((target("sse4.2"))) std::uint32_t Crc32cHardware(std::uint32_t crc, const std::uint8_t* p,
-                                                                 std::size_t n) noexcept {
-    static const std::uint32_t shift1 = ShiftFor(kStream), shift2 = ShiftFor(2 * kStream);
-    while (n >= 3 * kStream) {
-        std::uint64_t a = crc, b = 0, c = 0;
-        const std::uint8_t* q = p;
-        for (std::size_t i = 0; i < kStream; i += 8, q += 8) {
-            std::uint64_t va, vb, vc;
-            std::memcpy(&va, q, 8);
-            std::memcpy(&vb, q + kStream, 8);
-            std::memcpy(&vc, q + 2 * kStream, 8);
-            a = __builtin_ia32_crc32di(a, va);
-            b = __builtin_ia32_crc32di(b, vb);
-            c = __builtin_ia32_crc32di(c, vc);
-        }
-        crc = MulModP(shift2, static_cast<std::uint32_t>(a)) ^ MulModP(shift1, static_cast<std::uint32_t>(b)) ^
-              static_cast<std::uint32_t>(c);
-        p += 3 * kStream;
-        n -= 3 * kStream;
-    }
-    return Crc32cHardware1(crc, p, n);
-}
-bool HasCrcInstruction() noexcept {
-    static const bool has = __builtin_cpu_supports("sse4.2");
-    return has;
-}
-#endif
-
-}  // namespace
-
-std::uint32_t Crc32c(std::span<const std::uint8_t> data) noexcept {
-    std::uint32_t crc = 0xFFFFFFFFu;
-#if defined(__x86_64__)
-    if (HasCrcInstruction()) return ~Crc32cHardware(crc, data.data(), data.size());
-#endif
-    return ~Crc32cSoftware(crc, data.data(), data.size());
-}
-
-std::uint32_t Crc32cUpdate(std::uint32_t state, std::span<const std::uint8_t> data) noexcept {
-#if defined(__x86_64__)
-    if (HasCrcInstruction()) return Crc32cHardware(state, data.data(), data.size());
-#endif
-    return Crc32cSoftware(state, data.data(), data.size());
-}
-
-std::uint32_t Crc32cPortable(std::span<const std::uint8_t> data) noexcept {
-    return ~Crc32cSoftware(0xFFFFFFFFu, data.data(), data.size());
-}
-
-namespace {
-
 [[noreturn]] void Bad(const std::string& file, const std::string& why) {
     throw FormatException("Bundle file '" + file + "' " + why + ".");
 }
 
 }  // namespace
 
-BundleTable ReadBundleTable(std::span<const std::uint8_t> file, const std::string& fileName) {
-    if (file.size() < BundleTable::kHeaderSize) {
-        if (file.size() >= 4 && std::memcmp(file.data(), BundleTable::kMagic, 4) != 0) Bad(fileName, "is not a bundle");
-        Bad(fileName, "is truncated (" + std::to_string(file.size()) + " bytes, the header alone takes " +
+BundleLayout ReadBundleHeader(std::span<const std::uint8_t> head, std::uint64_t size, const std::string& fileName) {
+    if (size < BundleTable::kHeaderSize || head.size() < BundleTable::kHeaderSize) {
+        if (head.size() >= 4 && std::memcmp(head.data(), BundleTable::kMagic, 4) != 0) Bad(fileName, "is not a bundle");
+        Bad(fileName, "is truncated (" + std::to_string(size) + " bytes, the header alone takes " +
                           std::to_string(BundleTable::kHeaderSize) + ")");
     }
-    if (std::memcmp(file.data(), BundleTable::kMagic, 4) != 0) Bad(fileName, "is not a bundle");
-    ByteReader h(file.subspan(0, BundleTable::kHeaderSize), "Bundle file '" + fileName + "'");
+    if (std::memcmp(head.data(), BundleTable::kMagic, 4) != 0) Bad(fileName, "is not a bundle");
+    ByteReader h(head.subspan(0, BundleTable::kHeaderSize), "Bundle file '" + fileName + "'");
     h.Bytes(4);
     std::uint16_t version = h.U16();
     std::uint16_t flags = h.U16();
     std::uint32_t headerSize = h.U32();
-    std::uint32_t count = h.U32();
-    std::uint64_t tableOffset = h.U64(), tableSize = h.U64(), dataOffset = h.U64(), dataSize = h.U64();
-    std::uint32_t tableCrc = h.U32(), headerCrc = h.U32();
-    if (Crc32c(file.subspan(0, 52)) != headerCrc) Bad(fileName, "has a damaged header (checksum mismatch)");
+    BundleLayout l;
+    l.count = h.U32();
+    l.tableOffset = h.U64();
+    l.tableSize = h.U64();
+    l.dataOffset = h.U64();
+    l.dataSize = h.U64();
+    l.tableCrc = h.U32();
+    std::uint32_t headerCrc = h.U32();
+    if (Crc32c(head.subspan(0, 52)) != headerCrc) Bad(fileName, "has a damaged header (checksum mismatch)");
     if (version != BundleTable::kVersion)
         Bad(fileName, "has format version " + std::to_string(version) + "; this runtime reads version " +
                           std::to_string(BundleTable::kVersion));
     if (flags != 0) Bad(fileName, "uses flags " + std::to_string(flags) + " that this runtime does not know");
     if (headerSize < BundleTable::kHeaderSize) Bad(fileName, "has a header size of " + std::to_string(headerSize));
-    const std::uint64_t size = file.size();
     auto within = [&](std::uint64_t off, std::uint64_t len) { return off <= size && len <= size - off; };
-    if (tableOffset < headerSize || dataOffset < headerSize)
+    if (l.tableOffset < headerSize || l.dataOffset < headerSize)
         Bad(fileName, "places its table or data inside the header");
-    if (!within(tableOffset, tableSize) || !within(dataOffset, dataSize)) {
-        std::uint64_t need = std::max(tableOffset + tableSize, dataOffset + dataSize);
+    if (!within(l.tableOffset, l.tableSize) || !within(l.dataOffset, l.dataSize)) {
+        std::uint64_t need = std::max(l.tableOffset + l.tableSize, l.dataOffset + l.dataSize);
         Bad(fileName, "is truncated (" + std::to_string(size) + " bytes, expected " + std::to_string(need) + ")");
     }
-    if (tableOffset < dataOffset + dataSize && dataOffset < tableOffset + tableSize)
+    if (l.tableOffset < l.dataOffset + l.dataSize && l.dataOffset < l.tableOffset + l.tableSize)
         Bad(fileName, "has overlapping table and data sections");
-    auto tableBytes = file.subspan(static_cast<std::size_t>(tableOffset), static_cast<std::size_t>(tableSize));
-    if (Crc32c(tableBytes) != tableCrc) Bad(fileName, "has a damaged table (checksum mismatch)");
+    return l;
+}
 
+BundleTable ReadBundleTableBytes(std::span<const std::uint8_t> tableBytes, const BundleLayout& l,
+                                 const std::string& fileName) {
+    if (tableBytes.size() != l.tableSize || Crc32c(tableBytes) != l.tableCrc)
+        Bad(fileName, "has a damaged table (checksum mismatch)");
     BundleTable t;
-    t.dataOffset = dataOffset;
-    t.dataSize = dataSize;
+    t.dataOffset = l.dataOffset;
+    t.dataSize = l.dataSize;
+    const std::uint64_t dataSize = l.dataSize;
+    const std::uint32_t count = l.count;
     ByteReader r(tableBytes, "Bundle file '" + fileName + "' table");
     t.name = r.Str();
     std::uint32_t deps = r.Count(4);
@@ -214,6 +90,12 @@ BundleTable ReadBundleTable(std::span<const std::uint8_t> file, const std::strin
     }
     r.ExpectEnd();
     return t;
+}
+
+BundleTable ReadBundleTable(std::span<const std::uint8_t> file, const std::string& fileName) {
+    const BundleLayout l = ReadBundleHeader(file, file.size(), fileName);
+    return ReadBundleTableBytes(
+        file.subspan(static_cast<std::size_t>(l.tableOffset), static_cast<std::size_t>(l.tableSize)), l, fileName);
 }
 
 std::span<const std::uint8_t> BundleBodyUnchecked(std::span<const std::uint8_t> file, const BundleTable& table,

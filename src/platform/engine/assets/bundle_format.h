@@ -31,6 +31,20 @@ struct BundleTable {
     std::uint64_t dataSize = 0;
 };
 
+// Where a file's header places its table and data, checked against the file's size.
+struct BundleLayout {
+    std::uint32_t count = 0;
+    std::uint64_t tableOffset = 0, tableSize = 0;
+    std::uint64_t dataOffset = 0, dataSize = 0;
+    std::uint32_t tableCrc = 0;
+};
+
+// The two steps of ReadBundleTable, for readers that have only the header in
+// memory at first: `head` is the file's start (the header, or all of a shorter
+// file), `size` the file's size; then the table's bytes.
+BundleLayout ReadBundleHeader(std::span<const std::uint8_t> head, std::uint64_t size, const std::string& file_name);
+BundleTable ReadBundleTableBytes(std::span<const std::uint8_t> table, const BundleLayout& layout,
+                                 const std::string& file_name);
 // Checks header, table and sizes of a whole bundle file. Throws FormatException
 // naming `file` for anything that is not a complete bundle of a known version.
 // Bodies are checked against their checksum when they are read (BundleBody).

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/core/exceptions.h"
+#include "platform/engine/assets/uninit_allocator.h"
 
 namespace vanta::engine {
 
@@ -54,10 +55,27 @@ private:
     std::vector<std::uint8_t> m_Out;
 };
 
+// Where a reader's bytes come from when they are not all in memory (a bundle
+// read from its file). ReadAt fills `dst` with `n` bytes from `offset` or throws
+// (FormatException for a file that ends early).
+class ByteSource {
+public:
+    virtual void ReadAt(std::uint64_t offset, std::uint8_t* dst, std::size_t n) = 0;
+
+protected:
+    ~ByteSource() = default;
+};
+
 class ByteReader {
 public:
     // `what` names the data in error messages ("bundle 'ui.awb'").
-    ByteReader(std::span<const std::uint8_t> data, std::string what) : m_Data(data), m_What(std::move(what)) {}
+    ByteReader(std::span<const std::uint8_t> data, std::string what)
+        : m_Data(data), m_Size(data.size()), m_What(std::move(what)) {}
+    // `size` bytes of `source` from `offset`, read as they are needed: small fields
+    // through a window, blobs straight into their copy (CopyBlob). The checksum is
+    // always tracked, since nothing else sees these bytes.
+    ByteReader(ByteSource& source, std::uint64_t offset, std::uint64_t size, std::string what)
+        : m_Size(size), m_What(std::move(what)), m_Source(&source), m_SourceOffset(offset), m_Tracking(true) {}
 
     std::uint8_t U8() { return Get<std::uint8_t>(); }
     std::uint16_t U16() { return Get<std::uint16_t>(); }
@@ -79,6 +97,7 @@ public:
         m_Pos += n;
         return s;
     }
+    // Views stay valid until the next read.
     std::span<const std::uint8_t> Blob() {
         std::uint32_t n = U32();
         return Bytes(n);
@@ -97,45 +116,80 @@ public:
         return n;
     }
     // A copy of Blob(). While the checksum is tracked, the copy is checksummed in
-    // pieces right after they are copied, while they are still in the cache, so
-    // a large blob is read from memory once.
+    // pieces right after they are copied (or read from the source), while they are
+    // still in the cache, so a large blob is read from memory once.
     std::vector<std::uint8_t> CopyBlob() {
         const std::uint32_t n = U32();
-        Need(n);
+        if (n > remaining()) Fail("the data is truncated");
         std::vector<std::uint8_t> out;
-        out.reserve(n);
+        const std::size_t inWindow = std::min<std::size_t>(n, m_Data.size() - m_Pos);
         const std::uint8_t* src = m_Data.data() + m_Pos;
         if (!m_Tracking) {
-            out.insert(out.end(), src, src + n);
-        } else {
-            CatchUp();
-            constexpr std::size_t kPiece = 32 * 1024;
+            out.assign(src, src + n);
+            m_Pos += n;
+            return out;
+        }
+        CatchUp();
+        if (inWindow == n) {
+            out.reserve(n);
             for (std::size_t at = 0; at < n;) {
-                const std::size_t len = std::min<std::size_t>(kPiece, n - at);
+                const std::size_t len = std::min(kPiece, n - at);
                 out.insert(out.end(), src + at, src + at + len);
                 m_Crc = Crc32cUpdate(m_Crc, std::span<const std::uint8_t>(out.data() + at, len));
                 at += len;
             }
-            m_CrcPos = m_Pos + n;
+            m_Pos += n;
+            m_CrcPos = m_Pos;
+            return out;
         }
-        m_Pos += n;
+        // Past the window: the rest comes from the source straight into the copy.
+        out.resize(n);
+        std::memcpy(out.data(), src, inWindow);
+        m_Crc = Crc32cUpdate(m_Crc, std::span<const std::uint8_t>(out.data(), inWindow));
+        std::uint64_t from = m_SourceOffset + m_Base + m_Data.size();
+        for (std::size_t at = inWindow; at < n;) {
+            const std::size_t len = std::min(kDirectPiece, n - at);
+            m_Source->ReadAt(from, out.data() + at, len);
+            m_Crc = Crc32cUpdate(m_Crc, std::span<const std::uint8_t>(out.data() + at, len));
+            at += len;
+            from += len;
+        }
+        m_Base += m_Pos + n;
+        m_Data = {};
+        m_Pos = m_CrcPos = 0;
         return out;
     }
     // Checksums the data as it is read: Checksum() then gives the CRC-32C of the
     // whole span, so a body can be checked during its decoding instead of before.
     void TrackChecksum() noexcept {
+        if (m_Source) return;  // tracked from the start
         m_Tracking = true;
         m_Crc = 0xFFFFFFFFu;
         m_CrcPos = 0;
     }
-    std::uint32_t Checksum() noexcept {
+    // The CRC-32C of all the data, read to its end where decoding stopped early.
+    std::uint32_t Checksum() {
         m_Crc = Crc32cUpdate(m_Crc, m_Data.subspan(m_CrcPos));
         m_CrcPos = m_Data.size();
+        if (m_Source) {
+            std::uint64_t at = m_Base + m_Data.size();
+            m_Base += m_Pos;
+            m_Pos = 0;
+            m_Data = {};
+            m_CrcPos = 0;
+            while (at < m_Size) {
+                const std::size_t len = static_cast<std::size_t>(std::min<std::uint64_t>(kRefill, m_Size - at));
+                m_Buffer.resize(std::max(m_Buffer.size(), len));
+                m_Source->ReadAt(m_SourceOffset + at, m_Buffer.data(), len);
+                m_Crc = Crc32cUpdate(m_Crc, std::span<const std::uint8_t>(m_Buffer.data(), len));
+                at += len;
+            }
+        }
         return ~m_Crc;
     }
-    std::size_t position() const noexcept { return m_Pos; }
-    std::size_t remaining() const noexcept { return m_Data.size() - m_Pos; }
-    bool atEnd() const noexcept { return m_Pos == m_Data.size(); }
+    std::size_t position() const noexcept { return static_cast<std::size_t>(m_Base) + m_Pos; }
+    std::size_t remaining() const noexcept { return static_cast<std::size_t>(m_Size - m_Base) - m_Pos; }
+    bool atEnd() const noexcept { return remaining() == 0; }
     const std::string& what() const noexcept { return m_What; }
     // Throws FormatException("<what>: <reason>.").
     [[noreturn]] void Fail(const std::string& reason) const { throw FormatException(m_What + ": " + reason + "."); }
@@ -143,7 +197,15 @@ public:
         if (!atEnd()) Fail(std::to_string(remaining()) + " unexpected bytes at the end");
     }
 
+    // A first window from a source: small, as a blob that goes straight to its
+    // copy may follow the leading fields.
+    static constexpr std::size_t kFirstRead = 512;
+
 private:
+    static constexpr std::size_t kPiece = 32 * 1024;          // copied, then checksummed while in L1
+    static constexpr std::size_t kDirectPiece = 256 * 1024;   // read, then checksummed while in L2
+    static constexpr std::size_t kRefill = 64 * 1024;
+
     template <class T>
     T Get() {
         Need(sizeof(T));
@@ -152,22 +214,47 @@ private:
         m_Pos += sizeof(T);
         return v;
     }
-    void Need(std::size_t n) const {
-        if (n > remaining()) Fail("the data is truncated");
+    void Need(std::size_t n) {
+        if (n > m_Data.size() - m_Pos) Fetch(n);
+    }
+    // Slides the window on so that `n` bytes follow the position.
+    void Fetch(std::size_t n) {
+        if (n > remaining() || !m_Source) Fail("the data is truncated");
+        CatchUp();
+        const std::size_t keep = m_Data.size() - m_Pos;
+        const std::size_t step = m_Base == 0 && m_Data.empty() ? kFirstRead : kRefill;
+        const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(std::max(n, step), remaining()));
+        if (m_Buffer.size() < want) {
+            UninitVector<std::uint8_t> bigger(want);
+            if (keep) std::memcpy(bigger.data(), m_Data.data() + m_Pos, keep);
+            m_Buffer.swap(bigger);
+        } else if (keep) {
+            std::memmove(m_Buffer.data(), m_Data.data() + m_Pos, keep);
+        }
+        m_Source->ReadAt(m_SourceOffset + m_Base + m_Data.size(), m_Buffer.data() + keep, want - keep);
+        m_Base += m_Pos;
+        m_Data = std::span<const std::uint8_t>(m_Buffer.data(), want);
+        m_Pos = 0;
+        m_CrcPos = 0;
     }
     // Checksums what was read and not checksummed yet.
     void CatchUp() noexcept {
-        if (m_Pos <= m_CrcPos) return;
+        if (!m_Tracking || m_Pos <= m_CrcPos) return;
         m_Crc = Crc32cUpdate(m_Crc, m_Data.subspan(m_CrcPos, m_Pos - m_CrcPos));
         m_CrcPos = m_Pos;
     }
 
-    std::span<const std::uint8_t> m_Data;
-    std::size_t m_Pos = 0;
+    std::span<const std::uint8_t> m_Data;  // the window: all the data, or what was read of the source
+    std::size_t m_Pos = 0;                 // in the window
+    std::uint64_t m_Base = 0;              // where the window starts in the data
+    std::uint64_t m_Size = 0;
     std::string m_What;
+    ByteSource* m_Source = nullptr;
+    std::uint64_t m_SourceOffset = 0;
+    UninitVector<std::uint8_t> m_Buffer;   // the window's bytes when read from the source
     bool m_Tracking = false;
     std::uint32_t m_Crc = 0xFFFFFFFFu;
-    std::size_t m_CrcPos = 0;
+    std::size_t m_CrcPos = 0;              // in the window
 };
 
 // CRC-32C (Castagnoli polynomial 0x1EDC6F41, reflected; initial value and final
@@ -176,5 +263,10 @@ private:
 std::uint32_t Crc32c(std::span<const std::uint8_t> data) noexcept;
 // The table-driven form, used where the processor has no CRC instruction.
 std::uint32_t Crc32cPortable(std::span<const std::uint8_t> data) noexcept;
+// Each way of computing it, for tests and benchmarks: Crc32c uses the fastest
+// available one. A way the processor lacks falls back to the table.
+enum class Crc32cWay { Table, Instruction, Folding };
+bool Crc32cWayAvailable(Crc32cWay way) noexcept;
+std::uint32_t Crc32cUsing(Crc32cWay way, std::span<const std::uint8_t> data) noexcept;
 
 }  // namespace vanta::engine
