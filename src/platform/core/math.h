@@ -261,4 +261,12 @@ struct Rect {
     friend constexpr bool operator==(const Rect&, const Rect&) = default;
 };
 
+// A half line: camera rays through screen points, ray casts against colliders.
+struct Ray {
+    Vector3 origin;
+    Vector3 direction;  // normalised by whoever builds the ray
+
+    Vector3 GetPoint(float distance) const { return origin + direction * distance; }
+};
+
 }  // namespace vanta
