@@ -10,6 +10,7 @@
 
 #include "component_schema.h"
 #include "platform/engine/objects/component_type.h"
+#include "platform/render/renderers.h"
 #include "vanta/app/vanta_helper.h"
 #include "vanta/assets/assets.h"
 #include "vanta/assets/scene_object_pool.h"
@@ -31,6 +32,7 @@ int main(int argc, char** argv) {
     ComponentTypes::Register<vanta::game::MaterialStorage>();
     ComponentTypes::Register<vanta::game::Main>();
     ComponentTypes::Register<vanta::external::VantaSDKReceiver>();
+    vanta::render::RegisterComponentTypes();
     try {
         const std::string text = vanta::pack::ComponentSchema::FromRegistry().ToJson();
         // Written beside and renamed, so a reader never sees half a file.

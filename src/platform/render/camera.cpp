@@ -125,6 +125,7 @@ void Camera::BindType(engine::ComponentTypeBuilder<Camera>& b) {
     b.Name("Camera")
         .Base<engine::Behaviour>()
         .Field("orthographic", &Camera::m_Orthographic)
+        .Field("clearFlags", &Camera::m_Clear)
         .Field("orthographicSize", &Camera::m_OrthoSize)
         .Field("fieldOfView", &Camera::m_Fov)
         .Field("nearClipPlane", &Camera::m_Near)

@@ -693,6 +693,21 @@ unsigned GraphicsDevice::BindTarget(RenderTexture* target) {
     return 0;
 }
 
+void GraphicsDevice::Collect(Camera& cam, DrawList& list) const {
+    engine::Transform* t = cam.transform();
+    list.Begin(t->position(), t->forward());
+    int mask = cam.cullingMask();
+    for (Renderer* r : Renderer::enabledRenderers()) {
+        int layer = r->sceneObject()->layer();
+        if (layer < 0 || layer > 31 || !((static_cast<unsigned>(mask) >> layer) & 1u)) continue;
+        r->Collect(list);
+    }
+    for (const QueuedDraw& d : m_Queued)
+        if (d.mesh && d.material) list.AddMesh(d.material.get(), d.mesh.get(), d.subMesh, d.matrix);
+    if (!onCollect.empty()) onCollect.Invoke(&cam, &list);
+    list.Build(m_Batching);
+}
+
 void GraphicsDevice::RenderCamera(Camera& cam) {
     BindTarget(cam.targetTexture());
     Rect px = cam.pixelRect();
@@ -719,18 +734,7 @@ void GraphicsDevice::RenderCamera(Camera& cam) {
     glDisable(GL_SCISSOR_TEST);
 
     Matrix4x4 vp = cam.projectionMatrix() * cam.worldToCameraMatrix();
-    engine::Transform* t = cam.transform();
-    m_List.Begin(t->position(), t->forward());
-    int mask = cam.cullingMask();
-    for (Renderer* r : Renderer::enabledRenderers()) {
-        int layer = r->sceneObject()->layer();
-        if (layer < 0 || layer > 31 || !((static_cast<unsigned>(mask) >> layer) & 1u)) continue;
-        r->Collect(m_List);
-    }
-    for (const QueuedDraw& d : m_Queued)
-        if (d.mesh && d.material) m_List.AddMesh(d.material.get(), d.mesh.get(), d.subMesh, d.matrix);
-    if (!onCollect.empty()) onCollect.Invoke(&cam, &m_List);
-    m_List.Build(m_Batching);
+    Collect(cam, m_List);
     Submit(m_List, vp);
     ++m_Stats.cameras;
 
@@ -764,7 +768,6 @@ void GraphicsDevice::Render() {
         Submit(m_List, Matrix4x4::Ortho(0, w, 0, h, -100, 100));
     }
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
-    m_Context->Present();
 }
 
 void GraphicsDevice::DrawMeshNow(const Mesh* mesh, int subMesh, Material* material, const Matrix4x4& matrix) {

@@ -60,6 +60,8 @@ public:
 
     // The render phase: every enabled camera in depth order, then the overlay.
     void Render();
+    // Shows the drawn frame (a window swaps); after any read back of it.
+    void Present() { m_Context->Present(); }
     // Whether Engine::Step's render phase calls Render (true from construction).
     bool attached() const noexcept { return m_Attached; }
     void set_attached(bool v);
@@ -69,6 +71,10 @@ public:
 
     const FrameStats& lastFrame() const noexcept { return m_Stats; }
     const GpuCounters& counters() const noexcept { return m_Counters; }
+
+    // The CPU side of drawing one camera, before any GL call: collects the
+    // renderers its culling mask lets through, then sorts and batches the list.
+    void Collect(Camera& cam, DrawList& list) const;
 
     // Compiles and links now; throws ShaderException on a driver error.
     void Compile(engine::Shader& shader);

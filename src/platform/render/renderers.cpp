@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "platform/core/exceptions.h"
-#include "platform/core/test_resets.h"
 #include "platform/engine/objects/scene_object.h"
 #include "platform/engine/objects/transform.h"
 #include "platform/render/camera.h"
@@ -66,6 +65,7 @@ const std::vector<Renderer*>& Renderer::enabledRenderers() { return EnabledList(
 
 Material* Renderer::sharedMaterial() const { return m_Materials.empty() ? nullptr : m_Materials[0].get(); }
 void Renderer::set_sharedMaterial(Material* m) {
+    if (m_Materials.empty() && !m) return;
     if (m_Materials.empty())
         m_Materials.emplace_back(m);
     else
@@ -88,6 +88,7 @@ Material* Renderer::MaterialAt(int i) const {
 void Renderer::BindType(engine::ComponentTypeBuilder<Renderer>& b) {
     b.Name("Renderer")
         .Base<engine::Behaviour>()
+        .Property("material", &Renderer::materialRef, &Renderer::set_materialRef)
         .Field("sortingLayerName", &Renderer::m_SortingLayer)
         .Field("sortingOrder", &Renderer::m_SortingOrder);
 }
@@ -159,7 +160,9 @@ void SpriteRenderer::LocalQuad(Vector3 (&pos)[4], Vector2 (&uv)[4]) const {
 void SpriteRenderer::Collect(DrawList& list) const {
     engine::Sprite* s = m_Sprite.get();
     if (!s) return;
-    Material* mat = m_Materials.empty() ? defaultMaterial() : MaterialAt(0);
+    // No material (or none left): the built-in sprite material.
+    Material* mat = MaterialAt(0);
+    if (!mat) mat = defaultMaterial();
     Vector3 local[4];
     Vector2 uv[4];
     LocalQuad(local, uv);
@@ -186,10 +189,4 @@ void RegisterComponentTypes() {
     engine::ComponentTypes::Register<SpriteRenderer>();
 }
 
-}  // namespace vanta::render
-
-namespace vanta::render {
-namespace {
-[[maybe_unused]] const bool kTestReset = TestResets::Add("SortingLayers", 890, &SortingLayers::Reset);
-}  // namespace
 }  // namespace vanta::render

@@ -57,6 +57,9 @@ protected:
     void OnEnable() override;
     void OnDisable() override;
     engine::Material* MaterialAt(int i) const;
+    // The first material as templates author it ("material").
+    engine::ObjRef<engine::Material> materialRef() const { return sharedMaterial(); }
+    void set_materialRef(engine::ObjRef<engine::Material> m) { set_sharedMaterial(m.get()); }
 
     std::vector<engine::ObjRef<engine::Material>> m_Materials;
     std::string m_SortingLayer = "Default";

@@ -34,6 +34,7 @@ class RenderTest : public ::testing::Test {
 protected:
     void SetUp() override {
         vanta::TestResets::RunAll();
+        SortingLayers::Reset();
         engine::Log::set_consoleEnabled(false);
         m_Handler = engine::Log::Handler([this](engine::LogType t, const std::string& m, const std::string&) {
             if (t == engine::LogType::Error || t == engine::LogType::Exception) errors.push_back(m);
@@ -50,6 +51,7 @@ protected:
         // A device would otherwise draw the next (pure logic) test's frames.
         Detach();
         vanta::TestResets::RunAll();
+        SortingLayers::Reset();
         engine::Log::RemoveHandler(m_Handler);
         engine::Log::set_consoleEnabled(true);
     }

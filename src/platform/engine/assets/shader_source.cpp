@@ -1,4 +1,5 @@
-// Shader source text: sections "@properties", "@state", "@vertex" and
+// Shader source text: an optional "@shader NAME" line (shader files carry their
+// name in it), then sections "@properties", "@state", "@vertex" and
 // "@fragment", each starting on a line of its own. Properties and state are one
 // entry a line ("color _Color 1 1 1 1", "blend alpha"); '#' starts a comment
 // there. The stages are GLSL ES 3.00 handed to the driver as written.
@@ -63,6 +64,7 @@ void Shader::SetSource(std::string_view text) {
             else if (trimmed == "@state") section = Section::State;
             else if (trimmed == "@vertex") section = Section::Vertex;
             else if (trimmed == "@fragment") section = Section::Fragment;
+            else if (trimmed.rfind("@shader ", 0) == 0 && section == Section::None) continue;  // the file's name line
             else Fail(nm, lineNo, "unknown section '" + std::string(trimmed) + "'");
             continue;
         }
