@@ -163,13 +163,50 @@ void SpriteRenderer::Collect(DrawList& list) const {
     // No material (or none left): the built-in sprite material.
     Material* mat = MaterialAt(0);
     if (!mat) mat = defaultMaterial();
+    const Matrix4x4& m = transform()->localToWorldMatrix();
+    int layer = SortingLayers::ValueOf(m_SortingLayer);
+    Color32 tint(m_Color);
+    if (m_DrawMode == SpriteDrawMode::Sliced) {
+        // Three columns and rows: border, stretched middle, border.
+        float ppu = s->pixelsPerUnit();
+        Vector4 b = s->border();
+        Vector2 piv = s->normalizedPivot();
+        float x0 = -piv.x * m_Size.x, y0 = -piv.y * m_Size.y;
+        float xs[4] = {x0, x0 + b.x / ppu, x0 + m_Size.x - b.z / ppu, x0 + m_Size.x};
+        float ys[4] = {y0, y0 + b.y / ppu, y0 + m_Size.y - b.w / ppu, y0 + m_Size.y};
+        Vector4 o = s->outerUV(), in = s->innerUV();
+        float us[4] = {o.x, in.x, in.z, o.z}, vs[4] = {o.y, in.y, in.w, o.w};
+        if (m_FlipX) {
+            for (float& x : xs) x = -x;
+            std::swap(xs[0], xs[3]);
+            std::swap(xs[1], xs[2]);
+            std::swap(us[0], us[3]);
+            std::swap(us[1], us[2]);
+        }
+        if (m_FlipY) {
+            for (float& y : ys) y = -y;
+            std::swap(ys[0], ys[3]);
+            std::swap(ys[1], ys[2]);
+            std::swap(vs[0], vs[3]);
+            std::swap(vs[1], vs[2]);
+        }
+        for (int r = 0; r < 3; ++r) {
+            for (int c = 0; c < 3; ++c) {
+                if (xs[c + 1] <= xs[c] || ys[r + 1] <= ys[r]) continue;  // a border wider than the size
+                Vector3 world[4] = {m.MultiplyPoint3x4({xs[c], ys[r], 0}), m.MultiplyPoint3x4({xs[c + 1], ys[r], 0}),
+                                    m.MultiplyPoint3x4({xs[c + 1], ys[r + 1], 0}), m.MultiplyPoint3x4({xs[c], ys[r + 1], 0})};
+                Vector2 uv[4] = {{us[c], vs[r]}, {us[c + 1], vs[r]}, {us[c + 1], vs[r + 1]}, {us[c], vs[r + 1]}};
+                list.AddQuad(mat, s->texture(), world, uv, tint, layer, m_SortingOrder);
+            }
+        }
+        return;
+    }
     Vector3 local[4];
     Vector2 uv[4];
     LocalQuad(local, uv);
-    const Matrix4x4& m = transform()->localToWorldMatrix();
     Vector3 world[4];
     for (int i = 0; i < 4; ++i) world[i] = m.MultiplyPoint3x4(local[i]);
-    list.AddQuad(mat, s->texture(), world, uv, Color32(m_Color), SortingLayers::ValueOf(m_SortingLayer), m_SortingOrder);
+    list.AddQuad(mat, s->texture(), world, uv, tint, layer, m_SortingOrder);
 }
 
 void SpriteRenderer::BindType(engine::ComponentTypeBuilder<SpriteRenderer>& b) {
@@ -178,7 +215,9 @@ void SpriteRenderer::BindType(engine::ComponentTypeBuilder<SpriteRenderer>& b) {
         .Field("sprite", &SpriteRenderer::m_Sprite)
         .Field("color", &SpriteRenderer::m_Color)
         .Field("flipX", &SpriteRenderer::m_FlipX)
-        .Field("flipY", &SpriteRenderer::m_FlipY);
+        .Field("flipY", &SpriteRenderer::m_FlipY)
+        .Field("drawMode", &SpriteRenderer::m_DrawMode)
+        .Field("size", &SpriteRenderer::m_Size);
 }
 
 void RegisterComponentTypes() {

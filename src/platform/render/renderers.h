@@ -87,6 +87,8 @@ public:
     static void BindType(engine::ComponentTypeBuilder<MeshRenderer>& b);
 };
 
+enum class SpriteDrawMode { Simple, Sliced };
+
 class SpriteRenderer : public Renderer {
 public:
     SpriteRenderer() = default;
@@ -102,6 +104,12 @@ public:
     void set_flipX(bool v) noexcept { m_FlipX = v; }
     bool flipY() const noexcept { return m_FlipY; }
     void set_flipY(bool v) noexcept { m_FlipY = v; }
+    // Sliced: the sprite's border keeps its size in pixels-per-unit while the
+    // middle stretches to `size` (world units, around the pivot).
+    SpriteDrawMode drawMode() const noexcept { return m_DrawMode; }
+    void set_drawMode(SpriteDrawMode m) noexcept { m_DrawMode = m; }
+    Vector2 size() const noexcept { return m_Size; }
+    void set_size(Vector2 s) noexcept { m_Size = s; }
 
     // The quad's four corners in local space (bottom left, bottom right, top
     // right, top left) and their UVs, flips applied.
@@ -115,6 +123,8 @@ private:
     Color m_Color = Color::white();
     bool m_FlipX = false;
     bool m_FlipY = false;
+    SpriteDrawMode m_DrawMode = SpriteDrawMode::Simple;
+    Vector2 m_Size{1, 1};
 };
 
 // Registers the render component types (cameras, renderers, mesh filters) so

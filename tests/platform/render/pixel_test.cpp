@@ -41,6 +41,22 @@ void SpritePivotFlip() {
     SpriteObject(s, {0, -0.75f, 0})->set_flipX(true);     // mirrored to the left: blue | red
 }
 
+// A 6x6 texture with a 2-pixel red border and a white middle, sliced to a wide
+// and a tall panel: the border stays 2 pixels (at 4 pixels per unit) thick.
+void SlicedSprite() {
+    OrthoCamera(1);
+    auto* t = SolidTexture(6, 6, Color32(255, 0, 0, 255));
+    for (int y = 2; y < 4; ++y)
+        for (int x = 2; x < 4; ++x) t->SetPixel(x, y, Color32(255, 255, 255, 255));
+    auto* s = engine::Sprite::Create(t, Rect(0, 0, 6, 6), {0.5f, 0.5f}, 16, {2, 2, 2, 2});
+    auto* wide = SpriteObject(s, {0, 0.5f, 0});
+    wide->set_drawMode(SpriteDrawMode::Sliced);
+    wide->set_size({1.6f, 0.6f});
+    auto* tall = SpriteObject(s, {-0.5f, -0.4f, 0}, Color(0.5f, 1, 1, 1));
+    tall->set_drawMode(SpriteDrawMode::Sliced);
+    tall->set_size({0.5f, 1.0f});
+}
+
 // Three overlapping sprites: order in layer decides, then the sorting layer wins over it.
 void SortingOrder() {
     SortingLayers::Set({"Background", "Front"});
@@ -81,6 +97,7 @@ void CulledLayer() {
 const PixelCase kCases[] = {
     {"coloured_quad", ColouredQuad},   {"sprite_pivot_flip", SpritePivotFlip}, {"sorting_order", SortingOrder},
     {"perspective_depth", PerspectiveDepth}, {"alpha_blending", AlphaBlending}, {"culled_layer", CulledLayer},
+    {"sliced_sprite", SlicedSprite},
 };
 
 class PixelTest : public RenderTest, public ::testing::WithParamInterface<PixelCase> {};

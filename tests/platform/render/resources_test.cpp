@@ -74,6 +74,24 @@ TEST_F(GpuResources, MeshUpdatesInPlaceWhenTheSizeFitsAndGrowsOtherwise) {
     ExpectNear(At(device->ReadPixels(), 32, 32), Color32(0, 255, 0, 255));
 }
 
+TEST_F(GpuResources, MeshesPastSixtyFiveThousandVerticesUseWideIndices) {
+    VANTA_REQUIRE_GPU(device);
+    OrthoCamera(1);
+    engine::Mesh* huge = engine::Mesh::Create("huge");
+    std::vector<Vector3> v(70000, Vector3{5, 5, 5});
+    const auto& q = QuadMesh()->vertices();
+    for (int i = 0; i < 4; ++i) v[69996 + i] = q[i];
+    huge->SetVertices(v);
+    huge->set_subMeshCount(2);
+    huge->SetTriangles({0, 1, 2}, 0);  // off screen
+    huge->SetTriangles({69996, 69997, 69998, 69996, 69998, 69999}, 1);
+    auto* o = MeshObject(huge, Unlit(Color::green()), {});
+    o->GetComponent<MeshRenderer>()->set_sharedMaterials({Unlit(Color::red()), Unlit(Color::green())});
+    Engine::Step(1.0f / 60);
+    ExpectNear(At(device->ReadPixels(), 32, 32), Color32(0, 255, 0, 255));
+    EXPECT_EQ(device->lastFrame().drawCalls, 2);  // one per sub-mesh
+}
+
 TEST_F(GpuResources, GpuCopiesAreFreedWhenTheAssetDies) {
     VANTA_REQUIRE_GPU(device);
     OrthoCamera(1);
