@@ -761,6 +761,7 @@ void GraphicsDevice::Render() {
         float w = static_cast<float>(m_Context->width()), h = static_cast<float>(m_Context->height());
         glBindFramebuffer(GL_FRAMEBUFFER, 0);
         glViewport(0, 0, m_Context->width(), m_Context->height());
+        glDepthMask(GL_TRUE);  // the last draw may have left depth writes off
         glClear(GL_DEPTH_BUFFER_BIT);
         m_List.Begin({0, 0, -1}, {0, 0, 1});
         onCollectOverlay.Invoke(&m_List);

@@ -308,6 +308,33 @@ TEST_F(GpuResources, CameraDrawsIntoItsTargetTextureAndViewport) {
     EXPECT_NE(At(px, 10, 10), Color32(255, 255, 255, 255));  // the left half is not this camera's
 }
 
+// Where UI canvases come in: world-space ones into each camera's list,
+// screen-space ones into the overlay, in pixels, over everything.
+TEST_F(GpuResources, CanvasHooksAddToTheCameraListAndTheOverlay) {
+    VANTA_REQUIRE_GPU(device);
+    OrthoCamera(1);
+    MeshObject(QuadMesh(), Unlit(Color::red()), {}, {2, 2, 1});  // fills the screen
+    Material* ui = engine::Material::Create(engine::Shader::Find("UI/Default"));
+    int cameras = 0;
+    GraphicsDevice::onCollect.Add([&](Camera*, DrawList* list) {
+        ++cameras;
+        Vector3 w[4] = {{-1, -1, -1}, {0, -1, -1}, {0, 0, -1}, {-1, 0, -1}};  // bottom left quarter
+        Vector2 uv[4] = {};
+        list->AddQuad(ui, nullptr, w, uv, Color32(0, 0, 255, 255));
+    });
+    GraphicsDevice::onCollectOverlay.Add([&](DrawList* list) {
+        Vector3 w[4] = {{48, 48, 0}, {64, 48, 0}, {64, 64, 0}, {48, 64, 0}};  // top right corner, pixels
+        Vector2 uv[4] = {};
+        list->AddQuad(ui, nullptr, w, uv, Color32(255, 255, 0, 255));
+    });
+    Engine::Step(1.0f / 60);
+    EXPECT_EQ(cameras, 1);
+    auto px = device->ReadPixels();
+    ExpectNear(At(px, 8, 8), Color32(0, 0, 255, 255));
+    ExpectNear(At(px, 56, 56), Color32(255, 255, 0, 255));
+    ExpectNear(At(px, 40, 20), Color32(255, 0, 0, 255));
+}
+
 TEST_F(GpuResources, NothingRendersWithoutAnAttachedDevice) {
     VANTA_REQUIRE_GPU(device);
     OrthoCamera(1);
