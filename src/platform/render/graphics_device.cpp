@@ -300,8 +300,12 @@ GraphicsDevice::Program* GraphicsDevice::ProgramFor(Shader& s) {
 GraphicsDevice::GpuTexture* GraphicsDevice::Upload(Texture& t) {
     auto& slot = m_Textures[&t];
     if (slot && slot->texture.get() != &t) {
+        // A dead texture's slot whose address a new one took over.
         glDeleteTextures(1, &slot->id);
+        if (slot->fbo) glDeleteFramebuffers(1, &slot->fbo);
+        if (slot->depth) glDeleteRenderbuffers(1, &slot->depth);
         slot.reset();
+        --m_Counters.liveTextures;
     }
     if (!slot) {
         slot = std::make_unique<GpuTexture>();
@@ -600,6 +604,23 @@ bool GraphicsDevice::BindMaterial(Material& m, Texture* mainTexture, const Matri
                 auto it = m.vectors().find(u.name);
                 Vector4 v = it != m.vectors().end() ? it->second : (def ? def->value : Vector4{});
                 glUniform4f(u.location, v.x, v.y, v.z, v.w);
+                break;
+            }
+            case GL_FLOAT_VEC2:
+            case GL_FLOAT_VEC3: {
+                auto it = m.vectors().find(u.name);
+                Vector4 v = it != m.vectors().end() ? it->second : (def ? def->value : Vector4{});
+                if (u.type == GL_FLOAT_VEC2)
+                    glUniform2f(u.location, v.x, v.y);
+                else
+                    glUniform3f(u.location, v.x, v.y, v.z);
+                break;
+            }
+            case GL_INT:
+            case GL_BOOL: {
+                auto it = m.floats().find(u.name);
+                float v = it != m.floats().end() ? it->second : (def ? def->value.x : 0.0f);
+                glUniform1i(u.location, static_cast<GLint>(v));
                 break;
             }
             case GL_FLOAT_MAT4: {
