@@ -63,6 +63,7 @@ bool Output::BeforeFrame() {
 }
 
 bool Output::AfterFrame(int frame) {
+    m_LastFrame = frame;
     for (const Snapshot& s : m_Options.snapshots)
         if (s.frame == frame) Write(s.path);
     if (m_Options.every && frame % m_Options.every->first == 0) {
@@ -72,6 +73,13 @@ bool Output::AfterFrame(int frame) {
     }
     m_Device->Present();
     return true;
+}
+
+std::vector<Snapshot> Output::unwritten() const {
+    std::vector<Snapshot> out;
+    for (const Snapshot& s : m_Options.snapshots)
+        if (s.frame > m_LastFrame) out.push_back(s);
+    return out;
 }
 
 int Output::lastSnapshotFrame() const {
@@ -84,6 +92,10 @@ void Output::Write(const fs::path& path) {
     const auto& ctx = m_Device->context();
     std::vector<Color32> px = m_Device->ReadPixels();
     std::vector<std::uint8_t> png = engine::EncodePNG(ctx.width(), ctx.height(), px);
+    if (path.has_parent_path()) {
+        std::error_code ec;
+        fs::create_directories(path.parent_path(), ec);
+    }
     // Through a temporary file, so a failed write leaves no half image behind.
     fs::path tmp = path;
     tmp += ".tmp";

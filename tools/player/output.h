@@ -47,11 +47,14 @@ public:
     // The last frame a snapshot names (0 when none): a run without --frames ends there.
     int lastSnapshotFrame() const;
     bool windowed() const noexcept { return m_Window != nullptr; }
+    // Snapshots whose frame the run never reached (it quit or --frames ended first).
+    std::vector<Snapshot> unwritten() const;
 
 private:
     void Write(const std::filesystem::path& path);
 
     OutputOptions m_Options;
+    int m_LastFrame = 0;
     render::WindowContext* m_Window = nullptr;
     std::unique_ptr<render::GraphicsDevice> m_Device;
 };

@@ -72,7 +72,7 @@ std::string HelpText() {
                "                     gets \"not enough memory\"\n"
                "  --snapshot FRAME:PATH  write what the screen shows after frame FRAME (from 1) to\n"
                "                     PATH as PNG; repeatable; without --frames the run ends after the\n"
-               "                     last snapshot\n"
+               "                     last snapshot; one the run never reaches makes the status 1\n"
                "  --snapshot-every N:DIR  write a PNG of every Nth frame into DIR (frame-000120.png)\n"
                "  --window           show the game in a window, at the display's rate, until the\n"
                "                     window closes (or --frames ends); keys, mouse, wheel and touch\n"
@@ -354,6 +354,7 @@ int Run(const Options& o) {
 
     int status = 0;
     bool launchFailed = false;
+    bool snapshotMissing = false;
     try {
         Prepare(o, persistent);
         std::unique_ptr<Output> output;
@@ -396,10 +397,19 @@ int Run(const Options& o) {
             pacer.Wait();
         }
         engine::Application::HostQuit();
+        // A snapshot asked for and never written is a failed run, not a quiet one.
+        if (output) {
+            for (const Snapshot& s : output->unwritten()) {
+                std::fprintf(stderr, "vanta: the run ended before frame %d: no snapshot %s\n", s.frame,
+                             s.path.string().c_str());
+                snapshotMissing = true;
+            }
+        }
     } catch (const std::exception& e) {
         engine::Log::Exception(e);
     }
-    if (launchFailed || engine::Log::failureCount() > 0 || engine::Application::exitCode() != 0) status = 1;
+    if (launchFailed || snapshotMissing || engine::Log::failureCount() > 0 || engine::Application::exitCode() != 0)
+        status = 1;
     if (launchFailed) std::fprintf(stderr, "vanta: the game did not start\n");
     if (int sig = StopSignal()) status = 128 + sig;
     std::fflush(stdout);
