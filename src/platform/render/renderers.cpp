@@ -165,7 +165,12 @@ void SpriteRenderer::Collect(DrawList& list) const {
     if (!mat) mat = defaultMaterial();
     const Matrix4x4& m = transform()->localToWorldMatrix();
     int layer = SortingLayers::ValueOf(m_SortingLayer);
-    Color32 tint(m_Color);
+    QuadCache& c = m_Cache;
+    if (!(c.color == m_Color) || c.color.a != m_Color.a) {
+        c.color = m_Color;
+        c.color32 = Color32(m_Color);
+    }
+    Color32 tint = c.color32;
     if (m_DrawMode == SpriteDrawMode::Sliced) {
         // Three columns and rows: border, stretched middle, border.
         float ppu = s->pixelsPerUnit();
@@ -201,12 +206,19 @@ void SpriteRenderer::Collect(DrawList& list) const {
         }
         return;
     }
-    Vector3 local[4];
-    Vector2 uv[4];
-    LocalQuad(local, uv);
+    engine::Texture* tex = s->texture();
+    int tw = tex ? tex->width() : 0, th = tex ? tex->height() : 0;
+    if (c.sprite != s || c.flipX != m_FlipX || c.flipY != m_FlipY || c.textureWidth != tw || c.textureHeight != th) {
+        LocalQuad(c.pos, c.uv);
+        c.sprite = s;
+        c.flipX = m_FlipX;
+        c.flipY = m_FlipY;
+        c.textureWidth = tw;
+        c.textureHeight = th;
+    }
     Vector3 world[4];
-    for (int i = 0; i < 4; ++i) world[i] = m.MultiplyPoint3x4(local[i]);
-    list.AddQuad(mat, s->texture(), world, uv, tint, layer, m_SortingOrder);
+    for (int i = 0; i < 4; ++i) world[i] = m.MultiplyPoint3x4(c.pos[i]);
+    list.AddQuad(mat, tex, world, c.uv, tint, layer, m_SortingOrder);
 }
 
 void SpriteRenderer::BindType(engine::ComponentTypeBuilder<SpriteRenderer>& b) {

@@ -125,7 +125,21 @@ private:
     bool m_FlipY = false;
     SpriteDrawMode m_DrawMode = SpriteDrawMode::Simple;
     Vector2 m_Size{1, 1};
+
+    // The local quad and tint as last computed: most sprites change neither
+    // between frames, and working them out is most of a sprite's draw cost.
+    struct QuadCache {
+        const engine::Sprite* sprite = nullptr;
+        int textureWidth = -1, textureHeight = -1;
+        bool flipX = false, flipY = false;
+        Vector3 pos[4];
+        Vector2 uv[4];
+        Color color{-1, -1, -1, -1};
+        Color32 color32;
+    };
+    mutable QuadCache m_Cache;
 };
+
 
 // Registers the render component types (cameras, renderers, mesh filters) so
 // templates and scenes can name them.

@@ -93,5 +93,37 @@ TEST_F(DrawListTest, SmallMeshesMergeLargeOnesDrawAlone) {
     EXPECT_FLOAT_EQ(l.vertices()[0].position[0] + l.vertices()[4].position[0], 0.5f + 1.5f);
 }
 
+// The sprite renderer keeps its local quad between frames: every change that
+// moves a corner or a UV must still show.
+TEST_F(DrawListTest, SpriteChangesReachTheQuadBetweenFrames) {
+    auto* tex = engine::Texture2D::Create("t", 4, 2);
+    auto* a = engine::Sprite::Create(tex, Rect(0, 0, 4, 2), {0, 0}, 2);
+    auto* b = engine::Sprite::Create(tex, Rect(0, 0, 2, 2), {0, 0}, 2);
+    SpriteRenderer* r = SpriteObject(a, {});
+    auto quad = [&] {
+        DrawList l;
+        l.Begin({0, 0, -10}, {0, 0, 1});
+        r->Collect(l);
+        return l.items().at(0);
+    };
+    DrawItem d = quad();
+    EXPECT_FLOAT_EQ(d.quad[2].x, 2);
+    EXPECT_FLOAT_EQ(d.uv[0].x, 0);
+    r->set_flipX(true);
+    d = quad();
+    EXPECT_FLOAT_EQ(d.quad[0].x, -2);
+    EXPECT_FLOAT_EQ(d.uv[0].x, 1);
+    r->set_sprite(b);
+    d = quad();
+    EXPECT_FLOAT_EQ(d.quad[0].x, -1);
+    EXPECT_FLOAT_EQ(d.uv[0].x, 0.5f);  // b is the left half of the texture, flipped
+    EXPECT_FLOAT_EQ(d.uv[1].x, 0);
+    r->set_color(Color(1, 0, 0, 1));
+    EXPECT_EQ(quad().color, Color32(255, 0, 0, 255));
+    tex->LoadImage(engine::EncodePNG(8, 2, std::vector<Color32>(16)));  // the texture grows: UVs shrink
+    d = quad();
+    EXPECT_FLOAT_EQ(d.uv[0].x, 0.25f);
+}
+
 }  // namespace
 }  // namespace vanta::render::test
