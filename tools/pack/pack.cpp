@@ -9,6 +9,7 @@
 #include <map>
 #include <optional>
 #include <set>
+#include <sstream>
 #include <span>
 #include <unordered_map>
 
@@ -20,6 +21,7 @@
 #include "platform/engine/assets/byte_io.h"
 #include "platform/engine/assets/object_tree.h"
 #include "platform/engine/assets/texture2d.h"
+#include "platform/engine/objects/engine.h"
 #include "component_schema.h"
 #include "pack_manifest.h"
 #include "strict_json.h"
@@ -146,11 +148,43 @@ private:
         }
         Bytes b = Read(f);
         std::string text(b.begin(), b.end());
+        if (EndsWith(Lower(f.path), ".glsl")) {
+            // Shader source: the name is on its "@shader NAME" line.
+            std::istringstream in(text);
+            for (std::string line; std::getline(in, line);) {
+                if (!line.empty() && line.back() == '\r') line.pop_back();
+                if (line.rfind("@shader ", 0) != 0) continue;
+                std::string n = line.substr(8);
+                while (!n.empty() && n.back() == ' ') n.pop_back();
+                if (n.empty()) break;
+                return n;
+            }
+            throw PackError(f.path + ": no '@shader NAME' line found.");
+        }
         auto at = text.find("Shader");
         auto q1 = at == std::string::npos ? at : text.find('"', at);
         auto q2 = q1 == std::string::npos ? q1 : text.find('"', q1 + 1);
         if (q2 == std::string::npos || q2 == q1 + 1) throw PackError(f.path + ": no 'Shader \"Name\"' line found.");
         return text.substr(q1 + 1, q2 - q1 - 1);
+    }
+
+    // A shader source file is checked here (sections, properties, state), so a
+    // bundle never carries one the runtime refuses to read; the GLSL itself is
+    // the driver's to judge at load.
+    engine::codec::ShaderDesc ShaderOf(const FileSpec& f) const {
+        engine::codec::ShaderDesc d{ShaderName(f), {}};
+        if (!EndsWith(Lower(f.path), ".glsl")) return d;
+        Bytes b = Read(f);
+        d.source.assign(b.begin(), b.end());
+        engine::Shader* check = engine::Shader::Create(d.name);
+        try {
+            check->SetSource(d.source);
+        } catch (const std::exception& e) {
+            engine::Engine::DestroyImmediate(check);
+            throw PackError(f.path + ": " + e.what());
+        }
+        engine::Engine::DestroyImmediate(check);
+        return d;
     }
 
     std::string SceneName(const FileSpec& f) const {
@@ -238,7 +272,7 @@ private:
             }
             case Kind::Audio: AddAudio(w, f); break;
             case Kind::Localizable: w.Add(f.entry, "Localizable", LocalizableOf(f)); break;
-            case Kind::Shader: w.Add(f.entry, "Shader", Encode(ShaderDesc{ShaderName(f)})); break;
+            case Kind::Shader: w.Add(f.entry, "Shader", Encode(ShaderOf(f))); break;
             case Kind::Material: w.Add(f.entry, "Material", Encode(MaterialOf(f))); break;
             case Kind::Mesh: w.Add(f.entry, "Mesh", Encode(MeshOf(f))); break;
             case Kind::Clip: w.Add(f.entry, "AnimationClip", Encode(ClipOf(f))); break;

@@ -82,7 +82,7 @@ Kind KindOf(const std::string& path, const std::string& forced, const std::strin
     if (EndsWith(p, ".mesh.json")) return Kind::Mesh;
     if (EndsWith(p, ".clip.json")) return Kind::Clip;
     if (EndsWith(p, ".controller.json")) return Kind::Controller;
-    if (EndsWith(p, ".shader.json") || EndsWith(p, ".shader")) return Kind::Shader;
+    if (EndsWith(p, ".shader.json") || EndsWith(p, ".shader") || EndsWith(p, ".glsl")) return Kind::Shader;
     if (EndsWith(p, ".png")) return Kind::Texture;
     if (EndsWith(p, ".ttf") || EndsWith(p, ".otf")) return Kind::Font;
     if (EndsWith(p, ".wav") || EndsWith(p, ".ogg") || EndsWith(p, ".mp3")) return Kind::Audio;

@@ -4,6 +4,7 @@
 
 #include "platform/engine/objects/object.h"
 #include "platform/lua/lua_state.h"
+#include "platform/render/graphics_device.h"
 #include "vanta/host/vanta_lua.h"
 
 namespace vanta::player {
@@ -38,6 +39,8 @@ void FrameStats::Add(double frameSeconds) {
         s.luaRefs = G->LiveRefCount();
     }
     s.engineObjects = engine::Object::liveCount();
+    // The last frame's, when something draws.
+    if (render::GraphicsDevice* d = render::GraphicsDevice::current(); d && d->attached()) s.drawCalls = d->lastFrame().drawCalls;
     std::fprintf(m_Out, "%s\n", FormatStats(s).c_str());
     std::fflush(m_Out);
     m_Count = 0;

@@ -13,7 +13,7 @@ namespace vanta::player {
 struct StatsSample {
     double meanMs = 0;
     double worstMs = 0;
-    std::optional<int> drawCalls;  // none until there is a renderer
+    std::optional<int> drawCalls;  // the last frame's; none in a run that does not draw
     std::optional<std::size_t> luaBytes;
     std::optional<std::int64_t> luaRefs;
     int engineObjects = 0;

@@ -25,6 +25,8 @@
 #include "platform/engine/services/time.h"
 #include "platform/lua/lua_state.h"
 #include "platform/native_sdk/native_sdk.h"
+#include "platform/render/gpu_context.h"
+#include "platform/render/renderers.h"
 #include "vanta/app/vanta_helper.h"
 #include "vanta/host/main_launch.h"
 #include "vanta/host/vanta_lua.h"
@@ -38,7 +40,8 @@ namespace fs = std::filesystem;
 std::string HelpText() {
     return std::string(
                "Usage: vanta run DIR [--frames N] [--fps F] [--fast] [--screen WxH] [--persistent PATH]\n"
-               "                     [--input FILE] [--quiet] [--watch] [--stats] [--lua-memory MB]\n"
+               "                     [--input FILE] [--quiet] [--watch] [--stats] [--lua-memory MB] [--snapshot FRAME:PATH]...\n"
+               "                     [--snapshot-every N:DIR] [--window]\n"
                "       vanta new DIR\n"
                "       vanta api [--lua-annotations FILE] [--markdown DIR]\n"
                "       vanta --help\n"
@@ -70,6 +73,15 @@ std::string HelpText() {
                "  --stats            print frame statistics on standard error every second of game time\n"
                "  --lua-memory MB    the scripts' memory limit (default 1024); past it a script\n"
                "                     gets \"not enough memory\"\n"
+               "  --snapshot FRAME:PATH  write what the screen shows after frame FRAME (from 1) to\n"
+               "                     PATH as PNG; repeatable; without --frames the run ends after the\n"
+               "                     last snapshot; one the run never reaches makes the status 1\n"
+               "  --snapshot-every N:DIR  write a PNG of every Nth frame into DIR (frame-000120.png)\n"
+               "  --window           show the game in a window, at the display's rate, until the\n"
+               "                     window closes (or --frames ends); keys, mouse, wheel and touch\n"
+               "                     reach the game as input\n"
+               "Without --snapshot, --snapshot-every or --window no GPU is used at all. They need GL ES 3\n"
+               "(the Debian packages libegl-mesa0 and libgl1-mesa-dri); without it the run exits with 1.\n"
                "\n"
                "The log is one line per entry: \"[Log] ...\" and \"[Warning] ...\" on standard output,\n"
                "\"[Error] ...\", \"[Assert] ...\" and \"[Exception] ...\" on standard error; script print()\n"
@@ -185,6 +197,17 @@ std::optional<Options> ParseArgs(const std::vector<std::string>& args, std::stri
             const std::string* v = value("a file");
             if (!v) return std::nullopt;
             o.input = fs::path(*v);
+        } else if (a == "--snapshot" || a == "--snapshot-every") {
+            const std::string* v = value(a == "--snapshot" ? "FRAME:PATH" : "N:DIR");
+            if (!v) return std::nullopt;
+            Snapshot shot;
+            if (!ParseFramePath(*v, a.c_str(), shot.frame, shot.path, error)) return std::nullopt;
+            if (a == "--snapshot")
+                o.output.snapshots.push_back(std::move(shot));
+            else
+                o.output.every = std::make_pair(shot.frame, shot.path);
+        } else if (a == "--window") {
+            o.output.window = true;
         } else if (a == "--quiet") {
             o.quiet = true;
         } else if (a == "--fast") {
@@ -224,6 +247,8 @@ void Prepare(const Options& o, const fs::path& persistent) {
     engine::Application::set_platform(engine::RuntimePlatform::Android);
     engine::Screen::HostSetSize(o.screenWidth, o.screenHeight);
     engine::PackageResources::Install();
+    // Templates may carry cameras and renderers, drawn or not.
+    render::RegisterComponentTypes();
     lua::LuaState::SetDefaultMemoryLimit(static_cast<std::size_t>(o.luaMemoryMB) << 20);
 
     engine::Log::set_consoleEnabled(false);
@@ -332,17 +357,36 @@ int Run(const Options& o) {
 
     int status = 0;
     bool launchFailed = false;
+    bool snapshotMissing = false;
     try {
         Prepare(o, persistent);
+        std::unique_ptr<Output> output;
+        if (o.output.wanted()) {
+            try {
+                output = std::make_unique<Output>(o.output, o.screenWidth, o.screenHeight);
+            } catch (const render::GpuUnavailableException& e) {
+                std::fprintf(stderr, "vanta: %s\n", e.what());
+                std::fflush(stdout);
+                if (removeAfter) fs::remove_all(persistent, ec);
+                return 1;
+            }
+        }
+        // --snapshot without --frames ends with its last snapshot.
+        std::optional<int> frames = o.frames;
+        if (!frames && output && !o.output.window && !o.output.every && output->lastSnapshotFrame() > 0)
+            frames = output->lastSnapshotFrame();
         QueueInputScript(input);
         const float dt = 1.0f / o.fps;
-        FramePacer pacer(o.fps, !o.frames && !o.fast);
+        // A window is paced by the display (vsync).
+        FramePacer pacer(o.fps, !frames && !o.fast && !(output && output->windowed()));
         std::optional<FrameStats> stats;
         if (o.stats) stats.emplace(static_cast<int>(std::lround(o.fps)), stderr);
         int lastShown = -1;
-        for (int frame = 0; (!o.frames || frame < *o.frames) && !StopSignal(); ++frame) {
+        for (int frame = 0; (!frames || frame < *frames) && !StopSignal(); ++frame) {
+            if (output && !output->BeforeFrame()) break;
             const auto start = std::chrono::steady_clock::now();
             engine::Engine::Step(dt);
+            if (output) output->AfterFrame(frame + 1);
             if (stats) stats->Add(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
             if (o.showProgress) ShowProgress(lastShown);
             if (engine::Application::quitRequested()) break;
@@ -356,10 +400,19 @@ int Run(const Options& o) {
             pacer.Wait();
         }
         engine::Application::HostQuit();
+        // A snapshot asked for and never written is a failed run, not a quiet one.
+        if (output) {
+            for (const Snapshot& s : output->unwritten()) {
+                std::fprintf(stderr, "vanta: the run ended before frame %d: no snapshot %s\n", s.frame,
+                             s.path.string().c_str());
+                snapshotMissing = true;
+            }
+        }
     } catch (const std::exception& e) {
         engine::Log::Exception(e);
     }
-    if (launchFailed || engine::Log::failureCount() > 0 || engine::Application::exitCode() != 0) status = 1;
+    if (launchFailed || snapshotMissing || engine::Log::failureCount() > 0 || engine::Application::exitCode() != 0)
+        status = 1;
     if (launchFailed) std::fprintf(stderr, "vanta: the game did not start\n");
     if (int sig = StopSignal()) status = 128 + sig;
     std::fflush(stdout);

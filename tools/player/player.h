@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "output.h"
+
 namespace vanta::player {
 
 struct Options {
@@ -28,6 +30,7 @@ struct Options {
     // watch is polled.
     std::function<void(int frame)> afterFrame;
     int luaMemoryMB = 1024;     // the Lua state's memory limit
+    OutputOptions output;       // snapshots or a window; none: no GPU context at all
 };
 
 // Usage text of `vanta --help`.

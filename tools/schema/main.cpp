@@ -13,6 +13,7 @@
 #include "platform/render/effects/animator.h"
 #include "platform/render/effects/particle_system.h"
 #include "platform/render/physics/collider.h"
+#include "platform/render/renderers.h"
 #include "vanta/app/vanta_helper.h"
 #include "vanta/assets/assets.h"
 #include "vanta/assets/scene_object_pool.h"
@@ -40,6 +41,7 @@ int main(int argc, char** argv) {
     ComponentTypes::Register<vanta::engine::ParticleSystem>();
     ComponentTypes::Register<vanta::engine::Animator>();
     ComponentTypes::Register<vanta::engine::Animation>();
+    vanta::render::RegisterComponentTypes();
     try {
         const std::string text = vanta::pack::ComponentSchema::FromRegistry().ToJson();
         // Written beside and renamed, so a reader never sees half a file.

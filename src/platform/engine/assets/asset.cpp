@@ -73,13 +73,15 @@ Material* Material::Create(const Material& source) {
     m->m_Vectors = source.m_Vectors;
     m->m_Textures = source.m_Textures;
     m->m_VectorArrays = source.m_VectorArrays;
+    m->m_Matrices = source.m_Matrices;
     m->m_Keywords = source.m_Keywords;
+    m->m_State = source.m_State;
     return Adopt(std::move(m));
 }
 
 bool Material::HasProperty(std::string_view name) const {
     return m_Floats.find(name) != m_Floats.end() || m_Vectors.find(name) != m_Vectors.end() ||
-           m_Textures.find(name) != m_Textures.end();
+           m_Textures.find(name) != m_Textures.end() || m_Matrices.find(name) != m_Matrices.end();
 }
 
 void Material::SetFloat(std::string_view name, float v) { m_Floats.insert_or_assign(std::string(name), v); }
@@ -129,8 +131,21 @@ void Material::CopyPropertiesFromMaterial(const Material& other) {
     m_Vectors = other.m_Vectors;
     m_Textures = other.m_Textures;
     m_VectorArrays = other.m_VectorArrays;
+    m_Matrices = other.m_Matrices;
     m_Keywords = other.m_Keywords;
     m_RenderQueue = other.m_RenderQueue;
+}
+
+RenderState Material::renderState() const {
+    if (m_State) return *m_State;
+    if (Shader* s = m_Shader.get()) return s->renderState();
+    return {};
+}
+
+void Material::SetMatrix(std::string_view name, const Matrix4x4& m) { m_Matrices.insert_or_assign(std::string(name), m); }
+Matrix4x4 Material::GetMatrix(std::string_view name) const {
+    auto it = m_Matrices.find(name);
+    return it == m_Matrices.end() ? Matrix4x4::identity() : it->second;
 }
 
 void Material::SetVectorArray(std::string_view name, std::vector<Vector4> values) {

@@ -4,7 +4,9 @@
 // assets through Engine::DestroyImmediate when they unload them.
 #pragma once
 
+#include <cstdint>
 #include <map>
+#include <optional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -54,6 +56,45 @@ private:
     int m_Height;
 };
 
+// Fixed-function state a shader asks for and a material may override.
+enum class BlendMode : std::uint8_t { Off, Alpha, Premultiplied, Additive };
+enum class CullMode : std::uint8_t { Off, Front, Back };
+enum class CompareFunction : std::uint8_t { Never, Less, Equal, LessEqual, Greater, NotEqual, GreaterEqual, Always };
+enum class StencilOp : std::uint8_t { Keep, Zero, Replace, IncrementSaturate, DecrementSaturate, Invert };
+
+struct StencilState {
+    bool enabled = false;
+    std::uint8_t reference = 0;
+    std::uint8_t readMask = 0xff;
+    std::uint8_t writeMask = 0xff;
+    CompareFunction compare = CompareFunction::Always;
+    StencilOp pass = StencilOp::Keep;
+    StencilOp fail = StencilOp::Keep;
+    StencilOp depthFail = StencilOp::Keep;
+    friend bool operator==(const StencilState&, const StencilState&) = default;
+};
+
+struct RenderState {
+    BlendMode blend = BlendMode::Alpha;
+    CullMode cull = CullMode::Off;
+    bool depthWrite = false;
+    CompareFunction depthTest = CompareFunction::LessEqual;
+    StencilState stencil;
+    friend bool operator==(const RenderState&, const RenderState&) = default;
+};
+
+enum class ShaderPropertyType : std::uint8_t { Float, Vector, Color, Matrix, Texture, VectorArray };
+
+// One entry of a shader's property block: what a material that does not set the
+// property gets. Textures default to "white", "black" or "clear".
+struct ShaderProperty {
+    std::string name;
+    ShaderPropertyType type = ShaderPropertyType::Float;
+    Vector4 value;            // float in x; vectors and colours
+    std::string texture;      // default texture name
+    int arraySize = 0;        // vector arrays
+};
+
 class Shader final : public Asset {
 public:
     // A new shader asset named `name` (findable through Find while it lives).
@@ -61,8 +102,35 @@ public:
     // A live shader with this name (the most recently created when several), or null.
     static Shader* Find(std::string_view name);
 
+    // Sets the program from shader source text: a property block, render state and
+    // GLSL ES 3.00 vertex and fragment stages in sections (docs/bundle-format.md,
+    // "Shader source"). Throws FormatException naming the shader when the text
+    // does not parse; the shader is unchanged then. When a GPU context is up the
+    // program is compiled at once (onSourceSet), otherwise at its first draw.
+    void SetSource(std::string_view text);
+    bool hasSource() const noexcept { return !m_Vertex.empty(); }
+    const std::string& vertexSource() const noexcept { return m_Vertex; }
+    const std::string& fragmentSource() const noexcept { return m_Fragment; }
+    const std::vector<ShaderProperty>& properties() const noexcept { return m_Properties; }
+    const ShaderProperty* FindProperty(std::string_view name) const;
+    const RenderState& renderState() const noexcept { return m_State; }
+    int renderQueue() const noexcept { return m_Queue; }
+    // Bumped by SetSource: a renderer holding a program relinks when it differs.
+    std::uint32_t version() const noexcept { return m_Version; }
+
+    // Called after SetSource; a GPU backend compiles there (and throws its shader
+    // exception on a driver error). Empty without a backend.
+    static inline void (*onSourceSet)(Shader&) = nullptr;
+
 private:
     Shader() = default;
+
+    std::string m_Vertex;
+    std::string m_Fragment;
+    std::vector<ShaderProperty> m_Properties;
+    RenderState m_State;
+    int m_Queue = 3000;
+    std::uint32_t m_Version = 0;
 };
 
 class Material final : public Asset {
@@ -82,6 +150,19 @@ public:
     void set_mainTexture(Texture* t) { SetTexture("_MainTex", t); }
     int renderQueue() const noexcept { return m_RenderQueue; }
     void set_renderQueue(int q) noexcept { m_RenderQueue = q; }
+    // The material's own blend, cull, depth and stencil state, else its shader's.
+    RenderState renderState() const;
+    void set_renderState(const RenderState& s) { m_State = s; }
+    void ResetRenderState() { m_State.reset(); }
+    void SetMatrix(std::string_view name, const Matrix4x4& m);
+    // Identity when the material has no matrix of that name.
+    Matrix4x4 GetMatrix(std::string_view name) const;
+    // Read access for renderers (sorted by name).
+    const std::map<std::string, float, std::less<>>& floats() const noexcept { return m_Floats; }
+    const std::map<std::string, Vector4, std::less<>>& vectors() const noexcept { return m_Vectors; }
+    const std::map<std::string, Matrix4x4, std::less<>>& matrices() const noexcept { return m_Matrices; }
+    const std::map<std::string, ObjRef<Texture>, std::less<>>& textures() const noexcept { return m_Textures; }
+    const std::map<std::string, std::vector<Vector4>, std::less<>>& vectorArrays() const noexcept { return m_VectorArrays; }
 
     bool HasProperty(std::string_view name) const;
     void SetFloat(std::string_view name, float v);
@@ -120,7 +201,9 @@ private:
     std::map<std::string, Vector4, std::less<>> m_Vectors;  // colours too
     std::map<std::string, ObjRef<Texture>, std::less<>> m_Textures;
     std::map<std::string, std::vector<Vector4>, std::less<>> m_VectorArrays;
+    std::map<std::string, Matrix4x4, std::less<>> m_Matrices;
     std::vector<std::string> m_Keywords;
+    std::optional<RenderState> m_State;
 };
 
 }  // namespace vanta::engine

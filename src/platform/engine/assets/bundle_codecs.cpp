@@ -145,7 +145,18 @@ Object* DecodeMaterial(AssetBundle::DecodeContext& ctx) {
 Object* DecodeShader(AssetBundle::DecodeContext& ctx) {
     std::string name = ctx.reader.Str();
     if (name.empty()) ctx.reader.Fail("the shader has no name");
-    return Shader::Create(std::move(name));
+    // Bundles written before shaders carried source end after the name.
+    std::string source = ctx.reader.atEnd() ? std::string() : ctx.reader.Str();
+    Shader* s = Shader::Create(std::move(name));
+    if (!source.empty()) {
+        try {
+            s->SetSource(source);  // compiles now when a GPU is up
+        } catch (...) {
+            Engine::DestroyImmediate(s);
+            throw;
+        }
+    }
+    return s;
 }
 
 Object* DecodeMesh(AssetBundle::DecodeContext& ctx) {
@@ -377,6 +388,7 @@ std::vector<std::uint8_t> Encode(const MaterialDesc& d) {
 std::vector<std::uint8_t> Encode(const ShaderDesc& d) {
     ByteWriter w;
     w.Str(d.name);
+    if (!d.source.empty()) w.Str(d.source);
     return w.Take();
 }
 

@@ -61,6 +61,7 @@ struct MaterialDesc {
 
 struct ShaderDesc {
     std::string name;        // "UI/Default"
+    std::string source{};    // shader source text; empty: a shader known by name only
 };
 
 struct MeshDesc {

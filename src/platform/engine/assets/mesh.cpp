@@ -11,6 +11,7 @@ Mesh* Mesh::Create(std::string name) {
 }
 
 void Mesh::Clear(bool keepVertexLayout) {
+    ++m_Version;
     (void)keepVertexLayout;  // streams are plain vectors: nothing to keep
     m_Vertices.clear();
     m_Normals.clear();
@@ -26,6 +27,7 @@ void Mesh::CheckStream(std::size_t n, const char* param) const {
 }
 
 void Mesh::SetVertices(std::vector<Vector3> v) {
+    ++m_Version;
     m_Vertices = std::move(v);
     // Streams of the old size no longer describe these vertices.
     if (m_Normals.size() != m_Vertices.size()) m_Normals.clear();
@@ -36,11 +38,13 @@ void Mesh::SetVertices(std::vector<Vector3> v) {
 }
 
 void Mesh::SetNormals(std::vector<Vector3> n) {
+    ++m_Version;
     CheckStream(n.size(), "normals");
     m_Normals = std::move(n);
 }
 
 void Mesh::SetColors(std::vector<Color32> c) {
+    ++m_Version;
     CheckStream(c.size(), "colors");
     m_Colors = std::move(c);
 }
@@ -59,12 +63,14 @@ std::vector<Vector2> Mesh::GetUVs2(int channel) const {
 }
 
 void Mesh::SetUVs(int channel, std::vector<Vector4> uv) {
+    ++m_Version;
     if (channel < 0 || channel >= kUVChannels) throw ArgumentOutOfRangeException("channel");
     CheckStream(uv.size(), "uvs");
     m_UVs[channel] = std::move(uv);
 }
 
 void Mesh::SetUVs(int channel, std::span<const Vector2> uv) {
+    ++m_Version;
     std::vector<Vector4> v;
     v.reserve(uv.size());
     for (const Vector2& p : uv) v.emplace_back(p.x, p.y, 0.0f, 0.0f);
@@ -72,11 +78,13 @@ void Mesh::SetUVs(int channel, std::span<const Vector2> uv) {
 }
 
 void Mesh::set_subMeshCount(int n) {
+    ++m_Version;
     if (n < 0) throw ArgumentOutOfRangeException("value");
     m_SubMeshes.resize(static_cast<std::size_t>(n));
 }
 
 void Mesh::SetTriangles(std::vector<std::int32_t> triangles, int subMesh, bool calculateBounds) {
+    ++m_Version;
     if (subMesh < 0 || subMesh >= subMeshCount()) throw ArgumentOutOfRangeException("submesh");
     if (triangles.size() % 3 != 0)
         throw ArgumentException("The number of indices must be a multiple of 3.", "triangles");

@@ -56,6 +56,9 @@ public:
     // A hint that the mesh is rebuilt often; kept for callers, no effect here.
     void MarkDynamic() noexcept { m_Dynamic = true; }
     bool isDynamic() const noexcept { return m_Dynamic; }
+    // Bumped by every change of streams or triangles: a renderer holding a GPU
+    // copy updates it when it differs from the one it uploaded.
+    std::uint32_t version() const noexcept { return m_Version; }
 
 private:
     Mesh() : m_SubMeshes(1) {}
@@ -68,6 +71,7 @@ private:
     std::vector<std::vector<std::int32_t>> m_SubMeshes;
     Bounds m_Bounds;
     bool m_Dynamic = false;
+    std::uint32_t m_Version = 0;
 };
 
 }  // namespace vanta::engine

@@ -111,11 +111,13 @@ Color32 Texture2D::GetPixel(int x, int y) const {
 void Texture2D::SetPixel(int x, int y, Color32 c) {
     if (x < 0 || y < 0 || x >= m_W || y >= m_H) return;
     m_Pixels[static_cast<std::size_t>(y) * m_W + x] = c;
+    ++m_Version;
 }
 
 void Texture2D::SetPixels32(std::span<const Color32> pixels) {
     if (pixels.size() != m_Pixels.size()) throw ArgumentException("The pixel count does not match the texture size.", "pixels");
     std::copy(pixels.begin(), pixels.end(), m_Pixels.begin());
+    ++m_Version;
 }
 
 Color Texture2D::GetPixelBilinear(float u, float v) const {
@@ -138,6 +140,7 @@ bool Texture2D::LoadImage(std::span<const std::uint8_t> png) {
     m_W = img.width;
     m_H = img.height;
     m_Pixels = std::move(img.pixels);
+    ++m_Version;
     return true;
 }
 

@@ -35,9 +35,15 @@ public:
     int width() const noexcept override { return m_W; }
     int height() const noexcept override { return m_H; }
     FilterMode filterMode() const noexcept { return m_Filter; }
-    void set_filterMode(FilterMode f) noexcept { m_Filter = f; }
+    void set_filterMode(FilterMode f) noexcept { m_Filter = f; ++m_Version; }
     TextureWrapMode wrapMode() const noexcept { return m_Wrap; }
-    void set_wrapMode(TextureWrapMode w) noexcept { m_Wrap = w; }
+    void set_wrapMode(TextureWrapMode w) noexcept { m_Wrap = w; ++m_Version; }
+    // A mip chain is built on the GPU copy (trilinear filtering wants one).
+    bool mipmaps() const noexcept { return m_Mipmaps; }
+    void set_mipmaps(bool v) noexcept { m_Mipmaps = v; ++m_Version; }
+    // Bumped by every change of pixels, size or sampling: a renderer holding a
+    // GPU copy re-uploads when it differs from the one it uploaded.
+    std::uint32_t version() const noexcept { return m_Version; }
     // 1 / width, 1 / height, width, height.
     Vector4 texelSize() const;
 
@@ -62,6 +68,8 @@ private:
     int m_H;
     FilterMode m_Filter = FilterMode::Bilinear;
     TextureWrapMode m_Wrap = TextureWrapMode::Clamp;
+    bool m_Mipmaps = false;
+    std::uint32_t m_Version = 0;
     PixelBuffer m_Pixels;
 };
 

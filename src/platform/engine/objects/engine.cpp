@@ -50,7 +50,8 @@ EngineState& State() {
 }
 
 void EnsureBuiltins() {
-    for (const char* name : {"UI/Default", "UI/DefaultETC1", "UI/Default Font", "Sprites/Default"})
+    for (const char* name : {"UI/Default", "UI/DefaultETC1", "UI/DefaultGray", "UI/DefaultGrayETC1", "UI/Default Font",
+                             "Sprites/Default", "Unlit/Texture Color"})
         if (!Shader::Find(name)) Shader::Create(name);
     Graphic::defaultGraphicMaterial();
 }

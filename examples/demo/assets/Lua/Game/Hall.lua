@@ -1,6 +1,7 @@
 -- A module shipped in StaticAssets: Assets.Initialize(Local) copies it into the
 -- asset folder and require finds it there through the stored-asset table. It
--- loads the banner template from its bundle and places a copy in the scene.
+-- loads the banner template from its bundle and places a copy in the scene,
+-- and the stage (a camera, a mesh and two sprites) that a snapshot shows.
 local Assets = Vanta.Assets
 
 local function say(fmt, ...)
@@ -27,7 +28,22 @@ function Hall.Open()
     local sx, sy, sz = t:GetLocalScale()
     say("instantiated %s at (%.2f, %.2f, %.2f), scale (%.2f, %.2f, %.2f); children %s", banner.name, x, y, z, sx, sy, sz,
         table.concat(names, ", "))
+    Hall.OpenStage()
     return banner
+end
+
+-- Once per process: a reload runs the launcher again, the stage stays.
+function Hall.OpenStage()
+    if Hall.stage then return Hall.stage end
+    local template = Assets.LoadAsset("World/Stage", SceneObject)
+    if not template then
+        Debug.LogError("[hall] the template World/Stage is not in the package")
+        return nil
+    end
+    Hall.stage = Object.Instantiate(template)
+    Object.DontDestroyOnLoad(Hall.stage)
+    say("stage %s: %d objects (camera, gem mesh, stars)", Hall.stage.name, Hall.stage.transform.childCount)
+    return Hall.stage
 end
 
 return Hall

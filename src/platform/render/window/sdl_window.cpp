@@ -1,0 +1,168 @@
+#include "platform/render/window/sdl_window.h"
+
+#include <SDL2/SDL.h>
+
+#include <algorithm>
+
+namespace vanta::render {
+
+namespace {
+
+engine::KeyCode KeyOf(SDL_Keycode k) {
+    using engine::KeyCode;
+    if (k >= SDLK_a && k <= SDLK_z) return static_cast<KeyCode>(static_cast<int>(KeyCode::A) + (k - SDLK_a));
+    if (k >= SDLK_0 && k <= SDLK_9) return static_cast<KeyCode>(static_cast<int>(KeyCode::Alpha0) + (k - SDLK_0));
+    switch (k) {
+        case SDLK_BACKSPACE: return KeyCode::Backspace;
+        case SDLK_TAB: return KeyCode::Tab;
+        case SDLK_RETURN: return KeyCode::Return;
+        case SDLK_ESCAPE: return KeyCode::Escape;
+        case SDLK_SPACE: return KeyCode::Space;
+        case SDLK_DELETE: return KeyCode::Delete;
+        case SDLK_UP: return KeyCode::UpArrow;
+        case SDLK_DOWN: return KeyCode::DownArrow;
+        case SDLK_RIGHT: return KeyCode::RightArrow;
+        case SDLK_LEFT: return KeyCode::LeftArrow;
+        case SDLK_MENU: return KeyCode::Menu;
+        default: return KeyCode::None;
+    }
+}
+
+[[noreturn]] void Unavailable(const std::string& what) {
+    throw GpuUnavailableException("No window: " + what + ": " + SDL_GetError() +
+                                  " (a display is needed, and the GL ES driver of the Debian packages " +
+                                  std::string(kGpuDriverPackages) + ").");
+}
+
+class SdlWindow final : public WindowContext {
+public:
+    SdlWindow(const std::string& title, int width, int height) {
+        SDL_SetHint(SDL_HINT_VIDEO_X11_FORCE_EGL, "1");
+        SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
+        SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
+        if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) Unavailable("SDL cannot start its video");
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
+        SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+        SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 8);
+        SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+        // A phone screen rarely fits a desktop display: scale it to 90% of it.
+        SDL_DisplayMode mode{};
+        float scale = 1;
+        if (SDL_GetDesktopDisplayMode(0, &mode) == 0 && mode.w > 0 && mode.h > 0) {
+            scale = std::min({1.0f, 0.9f * mode.w / width, 0.9f * mode.h / height});
+            m_Rate = mode.refresh_rate > 0 ? mode.refresh_rate : 60;
+        }
+        int w = std::max(1, static_cast<int>(width * scale)), h = std::max(1, static_cast<int>(height * scale));
+        m_Window = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h,
+                                    SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+        if (!m_Window) {
+            SDL_Quit();
+            Unavailable("SDL cannot open a window");
+        }
+        m_Context = SDL_GL_CreateContext(m_Window);
+        if (!m_Context) {
+            SDL_DestroyWindow(m_Window);
+            SDL_Quit();
+            Unavailable("SDL cannot create a GL ES 3.0 context");
+        }
+        SDL_GL_MakeCurrent(m_Window, m_Context);
+        SDL_GL_SetSwapInterval(1);  // the display's rate paces the frames
+        UpdateSize();
+    }
+    ~SdlWindow() override {
+        SDL_GL_DeleteContext(m_Context);
+        SDL_DestroyWindow(m_Window);
+        SDL_Quit();
+    }
+
+    void MakeCurrent() override { SDL_GL_MakeCurrent(m_Window, m_Context); }
+    void Present() override { SDL_GL_SwapWindow(m_Window); }
+    // The window's size is the user's to choose.
+    void Resize(int, int) override {}
+    int width() const override { return m_W; }
+    int height() const override { return m_H; }
+    int refreshRate() const override { return m_Rate; }
+
+    bool PollEvents(engine::InputSource& in) override {
+        SDL_Event e;
+        while (SDL_PollEvent(&e)) {
+            switch (e.type) {
+                case SDL_QUIT:
+                    m_Open = false;
+                    break;
+                case SDL_WINDOWEVENT:
+                    if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) UpdateSize();
+                    break;
+                case SDL_KEYDOWN:
+                    if (!e.key.repeat)
+                        if (auto k = KeyOf(e.key.keysym.sym); k != engine::KeyCode::None) in.KeyDown(k);
+                    break;
+                case SDL_KEYUP:
+                    if (auto k = KeyOf(e.key.keysym.sym); k != engine::KeyCode::None) in.KeyUp(k);
+                    break;
+                case SDL_MOUSEMOTION:
+                    in.MouseMove(Pixel(e.motion.x, e.motion.y));
+                    break;
+                case SDL_MOUSEBUTTONDOWN:
+                    in.MouseDown(Button(e.button.button), Pixel(e.button.x, e.button.y));
+                    break;
+                case SDL_MOUSEBUTTONUP:
+                    in.MouseUp(Button(e.button.button), Pixel(e.button.x, e.button.y));
+                    break;
+                case SDL_MOUSEWHEEL:
+                    in.Scroll({static_cast<float>(e.wheel.x), static_cast<float>(e.wheel.y)});
+                    break;
+                case SDL_FINGERDOWN:
+                    in.TouchDown(Finger(e.tfinger.fingerId), Normalised(e.tfinger.x, e.tfinger.y));
+                    break;
+                case SDL_FINGERMOTION:
+                    in.TouchMove(Finger(e.tfinger.fingerId), Normalised(e.tfinger.x, e.tfinger.y));
+                    break;
+                case SDL_FINGERUP:
+                    in.TouchUp(Finger(e.tfinger.fingerId), Normalised(e.tfinger.x, e.tfinger.y));
+                    break;
+                default:
+                    break;
+            }
+        }
+        return m_Open;
+    }
+
+private:
+    void UpdateSize() {
+        SDL_GL_GetDrawableSize(m_Window, &m_W, &m_H);
+        SDL_GetWindowSize(m_Window, &m_WinW, &m_WinH);
+    }
+    // Window points (top left origin) to drawable pixels from the bottom left.
+    Vector2 Pixel(int x, int y) const {
+        float sx = m_WinW ? static_cast<float>(m_W) / m_WinW : 1, sy = m_WinH ? static_cast<float>(m_H) / m_WinH : 1;
+        return {x * sx, m_H - 1 - y * sy};
+    }
+    Vector2 Normalised(float x, float y) const { return {x * m_W, (1 - y) * m_H}; }
+    static int Button(Uint8 b) { return b == SDL_BUTTON_LEFT ? 0 : b == SDL_BUTTON_RIGHT ? 1 : b == SDL_BUTTON_MIDDLE ? 2 : 3; }
+    // Finger ids are 64-bit; the engine keeps small ints.
+    int Finger(SDL_FingerID id) {
+        for (std::size_t i = 0; i < m_Fingers.size(); ++i)
+            if (m_Fingers[i] == id) return static_cast<int>(i);
+        m_Fingers.push_back(id);
+        if (m_Fingers.size() > 32) m_Fingers.erase(m_Fingers.begin());
+        return static_cast<int>(m_Fingers.size() - 1);
+    }
+
+    SDL_Window* m_Window = nullptr;
+    SDL_GLContext m_Context = nullptr;
+    int m_W = 0, m_H = 0, m_WinW = 0, m_WinH = 0;
+    int m_Rate = 60;
+    bool m_Open = true;
+    std::vector<SDL_FingerID> m_Fingers;
+};
+
+}  // namespace
+
+std::unique_ptr<WindowContext> WindowContext::Open(const std::string& title, int width, int height) {
+    return std::make_unique<SdlWindow>(title, width, height);
+}
+
+}  // namespace vanta::render
