@@ -254,7 +254,7 @@ bool RepairLoneBytes(std::string& out, const std::uint8_t* p, std::size_t from, 
     const std::size_t length = n + 2 * bad;
     out.resize(length + 8);  // a word of slack for whole-word stores
     char* d = out.data();
-    std::memcpy(d, p, from);
+    if (from) std::memcpy(d, p, from);  // p may be null when there is nothing before
     d += from;
     for (i = from; n - i >= 8; i += 8) {
         const std::uint64_t w = LoadLittle<std::uint64_t>(p + i), high = w & kHighBits;
