@@ -101,6 +101,11 @@ TEST_F(PlayerCli, SignalsEndTheRunAndCleanUp) {
 // A frame that never ends (a script in an endless loop) cannot reach the
 // frame boundary: the second Ctrl-C ends the process at once.
 TEST_F(PlayerCli, SecondInterruptEndsAtOnce) {
+#if defined(__SANITIZE_THREAD__)
+    // ThreadSanitizer holds a signal back until the thread next enters the C
+    // library, which a script spinning in Lua never does.
+    GTEST_SKIP() << "signals wait for a safe point under ThreadSanitizer";
+#endif
     fs::path g = Game("game", "", "Vanta.Scheduler.Timeout(function() Debug.LogError('spinning') while true do end end)");
     VantaProcess p({"run", g.string(), "--quiet"}, g / "log");
     ASSERT_TRUE(p.WaitForErr("[Error] spinning")) << p.err();
