@@ -1,6 +1,7 @@
 #include "platform/render/draw_list.h"
 
 #include <algorithm>
+#include <functional>
 
 namespace vanta::render {
 
@@ -31,6 +32,7 @@ void DrawList::AddMesh(Material* material, const Mesh* mesh, int subMesh, const 
     DrawItem& d = m_Items.emplace_back();
     d.material = material;
     d.mesh = mesh;
+    d.isMesh = true;
     d.subMesh = subMesh;
     d.matrix = matrix;
     d.queue = material && material->alive() ? QueueOf(material) : 2000;
@@ -62,19 +64,25 @@ void DrawList::AddQuad(Material* material, engine::Texture* texture, const Vecto
 namespace {
 
 bool Drawable(const DrawItem& d) {
-    if (!d.material || !d.material->alive()) return false;
-    engine::Shader* s = d.material->shader();
+    engine::Material* m = d.material.get();
+    if (!m) return false;
+    engine::Shader* s = m->shader();
     if (!s || !s->alive()) return false;
-    if (d.mesh) {
-        if (!d.mesh->alive()) return false;
-        if (d.subMesh < 0 || d.subMesh >= d.mesh->subMeshCount()) return false;
+    if (d.isMesh) {
+        const engine::Mesh* mesh = d.mesh.get();
+        if (!mesh) return false;
+        if (d.subMesh < 0 || d.subMesh >= mesh->subMeshCount()) return false;
     }
     return true;
 }
 
-engine::Texture* TextureOf(const DrawItem& d) { return d.texture ? d.texture : d.material->mainTexture(); }
+// A texture destroyed since the item was added falls back to the material's own.
+engine::Texture* TextureOf(const DrawItem& d) {
+    engine::Texture* t = d.texture.get();
+    return t ? t : d.material->mainTexture();
+}
 
-bool Mergeable(const DrawItem& d) { return !d.mesh || d.mesh->vertexCount() <= DrawList::kMaxMergedVertices; }
+bool Mergeable(const DrawItem& d) { return !d.isMesh || d.mesh->vertexCount() <= DrawList::kMaxMergedVertices; }
 
 }  // namespace
 
@@ -102,7 +110,7 @@ void DrawList::Build(bool merge) {
             return a.sequence < b.sequence;
         }
         // Opaque: group state changes, then front to back for early depth rejection.
-        if (a.material != b.material) return a.material < b.material;
+        if (a.material != b.material) return std::less<>()(a.material.get(), b.material.get());
         engine::Texture* ta = TextureOf(a);
         engine::Texture* tb = TextureOf(b);
         if (ta != tb) return ta < tb;
@@ -115,19 +123,19 @@ void DrawList::Build(bool merge) {
         engine::Texture* tex = TextureOf(d);
         if (!Mergeable(d)) {
             Batch& b = m_Batches.emplace_back();
-            b.material = d.material;
+            b.material = d.material.get();
             b.texture = tex;
-            b.mesh = d.mesh;
+            b.mesh = d.mesh.get();
             b.subMesh = d.subMesh;
             b.matrix = d.matrix;
             b.items = 1;
             continue;
         }
-        bool join = merge && !m_Batches.empty() && !m_Batches.back().mesh && m_Batches.back().material == d.material &&
+        bool join = merge && !m_Batches.empty() && !m_Batches.back().mesh && m_Batches.back().material == d.material.get() &&
                     m_Batches.back().texture == tex;
         if (!join) {
             Batch& b = m_Batches.emplace_back();
-            b.material = d.material;
+            b.material = d.material.get();
             b.texture = tex;
             b.firstIndex = static_cast<std::uint32_t>(m_Indices.size());
         }
@@ -141,7 +149,7 @@ void DrawList::Build(bool merge) {
 
 void DrawList::AppendItem(const DrawItem& d) {
     auto base = static_cast<std::uint32_t>(m_Vertices.size());
-    if (!d.mesh) {
+    if (!d.isMesh) {
         for (int i = 0; i < 4; ++i) {
             BatchVertex& v = m_Vertices.emplace_back();
             v.position[0] = d.quad[i].x;

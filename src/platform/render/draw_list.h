@@ -17,10 +17,13 @@ namespace vanta::render {
 // Render queues from here up are transparent: sorted back to front.
 inline constexpr int kTransparentQueue = 2500;
 
+// Items hold handles, not pointers: an asset destroyed between collecting and
+// building the list reads as null and its item is skipped.
 struct DrawItem {
-    engine::Material* material = nullptr;
-    engine::Texture* texture = nullptr;  // replaces the material's "_MainTex" when set
-    const engine::Mesh* mesh = nullptr;  // null: a quad (quad, uv, color)
+    engine::ObjRef<engine::Material> material;
+    engine::ObjRef<engine::Texture> texture;  // replaces the material's "_MainTex" when set
+    engine::ObjRef<const engine::Mesh> mesh;  // when isMesh; otherwise a quad (quad, uv, color)
+    bool isMesh = false;
     int subMesh = 0;
     Matrix4x4 matrix;
     Vector3 quad[4];

@@ -13,6 +13,8 @@ string(REPLACE "|" ";" _args "${ARGS}")
 if(NO_GPU)
   set(ENV{LIBGL_DRIVERS_PATH} "${CLEAN}/no-drivers")
   set(ENV{GBM_BACKENDS_PATH} "${CLEAN}/no-drivers")
+  # A driver preloaded for a sanitizer run would be found all the same.
+  unset(ENV{LD_PRELOAD})
 endif()
 execute_process(COMMAND ${PROGRAM} ${_args} RESULT_VARIABLE _rc OUTPUT_VARIABLE _out ERROR_VARIABLE _err TIMEOUT 240)
 set(_all "${_out}${_err}")
