@@ -281,7 +281,7 @@ private:
 // byte: the run before it (valid sequences included), then U+FFFD. `copied`: out
 // already holds the n bytes, so valid text and the run before the first bad byte
 // are in place.
-void RepairLong(std::string& out, const std::uint8_t* p, std::size_t n, bool copied) {
+[[gnu::noinline]] void RepairLong(std::string& out, const std::uint8_t* p, std::size_t n, bool copied) {
     constexpr std::size_t kKept = 16;  // masks kept for the second pass (texts up to 1 KB)
     std::uint64_t kept[kKept];
     std::size_t bad = 0;
