@@ -3,6 +3,10 @@
 #include <bit>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "platform/core/utf.h"
 #include "vanta/data/bytes.h"
 
@@ -59,51 +63,10 @@ inline std::size_t SequenceAt(const std::uint8_t* p, std::size_t i, std::size_t 
 
 constexpr std::uint64_t kHighBits = 0x8080808080808080ull;
 
-// From i, the start of the first 32-byte block that holds a byte of 0x80 or above
-// (or of the last, shorter, stretch): the ASCII bulk of a text, four words a step.
-inline std::size_t SkipAsciiBlocks(const std::uint8_t* p, std::size_t i, std::size_t n) {
-    while (n - i >= 32) {
-        std::uint64_t w[4];
-        std::memcpy(w, p + i, 32);
-        if ((w[0] | w[1] | w[2] | w[3]) & kHighBits) break;
-        i += 32;
-    }
-    return i;
-}
-
-// Up to eight bytes from p[i..n) as a little-endian word (bytes past n are zero),
-// and how many of them there are.
-inline std::uint64_t WordAt(const std::uint8_t* p, std::size_t i, std::size_t n, std::size_t& count) {
-    std::uint64_t w = 0;
-    const std::size_t left = n - i;
-    if (left >= 8) {
-        std::memcpy(&w, p + i, 8);
-        count = 8;
-    } else if (n >= 8) {
-        // The last eight bytes, shifted down: one load instead of a byte loop.
-        std::memcpy(&w, p + n - 8, 8);
-        if constexpr (std::endian::native == std::endian::big) w = __builtin_bswap64(w);
-        w >>= 8 * (8 - left);
-        count = left;
-        return w;
-    } else {
-        std::memcpy(&w, p + i, left);
-        count = left;
-    }
-    if constexpr (std::endian::native == std::endian::big) w = __builtin_bswap64(w);
-    return w;
-}
-
-// Stores a WordAt word back as its eight bytes.
+// Stores a little-endian word as its eight bytes.
 inline void StoreWord(char* d, std::uint64_t w) {
     if constexpr (std::endian::native == std::endian::big) w = __builtin_bswap64(w);
     std::memcpy(d, &w, 8);
-}
-
-// How many bytes at the start of a WordAt word are ASCII.
-inline std::size_t AsciiRun(std::uint64_t w, std::size_t count) {
-    const std::uint64_t high = w & kHighBits;
-    return high ? std::size_t(std::countr_zero(high)) / 8 : count;
 }
 
 }  // namespace
@@ -132,64 +95,6 @@ std::size_t Utf8ValidPrefix(const std::uint8_t* p, std::size_t n) {
 
 namespace {
 
-// Copies p[i..n) to d, each byte that starts no well-formed sequence as one
-// U+FFFD; d needs room for 3 x (n - i) bytes and a word of slack. Returns the end.
-char* RepairUtf8(char* d, const std::uint8_t* p, std::size_t i, std::size_t n) {
-    while (i < n) {
-        if (const std::size_t j = SkipAsciiBlocks(p, i, n); j != i) {
-            std::memcpy(d, p + i, j - i);
-            d += j - i;
-            i = j;
-            if (i == n) break;
-        }
-        std::size_t count = 0;
-        const std::uint64_t w = WordAt(p, i, n, count);
-        std::uint64_t high = w & kHighBits;
-        // A high byte followed by an ASCII byte, or by the end, starts no sequence:
-        // when every high byte of the word is one of those (Latin-1 letters in
-        // ASCII text), replace them all without looking at them one at a time.
-        const bool last = i + count == n;
-        const std::uint64_t inWord = count == 8 ? ~0ull >> (last ? 0 : 8) : ~0ull;
-        const std::uint64_t lone = high & ~(high >> 8) & inWord;
-        if (high && lone == high) {
-            std::size_t at = 0;
-            while (high) {
-                const std::size_t k = std::size_t(std::countr_zero(high)) / 8;
-                StoreWord(d, w >> (8 * at));
-                d += k - at;
-                d[0] = char(0xEF);
-                d[1] = char(0xBF);
-                d[2] = char(0xBD);
-                d += 3;
-                at = k + 1;
-                high &= high - 1;
-            }
-            if (at < 8) StoreWord(d, w >> (8 * at));
-            d += count - at;
-            i += count;
-            continue;
-        }
-        const std::size_t run = AsciiRun(w, count);
-        StoreWord(d, w);
-        d += run;
-        i += run;
-        if (run == count) continue;
-        const std::size_t len = SequenceAt(p, i, n);
-        if (len) {
-            std::memcpy(d, p + i, len);
-            d += len;
-            i += len;
-        } else {
-            d[0] = char(0xEF);
-            d[1] = char(0xBF);
-            d[2] = char(0xBD);
-            d += 3;
-            ++i;
-        }
-    }
-    return d;
-}
-
 template <class T>
 inline T LoadLittle(const std::uint8_t* p) {
     T w;
@@ -201,95 +106,228 @@ inline T LoadLittle(const std::uint8_t* p) {
     return w;
 }
 
-// The bytes p[i..n) (at most eight) as a little-endian word, zeros past n,
-// without reading past n.
-inline std::uint64_t TailWord(const std::uint8_t* p, std::size_t i, std::size_t n) {
-    const std::size_t left = n - i;
-    if (n >= 8) return LoadLittle<std::uint64_t>(p + n - 8) >> (8 * (8 - left));
-    std::uint64_t w = 0;
-    for (std::size_t k = 0; k < left; ++k) w |= std::uint64_t(p[i + k]) << (8 * k);
-    return w;
-}
-
 // How many bytes of a word have their high bit set.
 inline std::size_t HighCount(std::uint64_t high) { return std::size_t(((high >> 7) * 0x0101010101010101ull) >> 56); }
 
-// Writes the `count` bytes of word w, each byte marked in `high` as U+FFFD.
-inline char* SpreadLone(char* d, std::uint64_t w, std::uint64_t high, std::size_t count) {
-    std::size_t at = 0;
-    while (high) {
-        const std::size_t k = std::size_t(std::countr_zero(high)) / 8;
-        StoreWord(d, w >> (8 * at));
-        d += k - at;
-        d[0] = char(0xEF);
-        d[1] = char(0xBF);
-        d[2] = char(0xBD);
-        d += 3;
-        at = k + 1;
-        high &= high - 1;
-    }
-    if (at < 8) StoreWord(d, w >> (8 * at));
-    return d + (count - at);
+// Set bits of a word, without relying on a popcount instruction in the baseline target.
+inline std::size_t BitCount(std::uint64_t x) {
+    x -= (x >> 1) & 0x5555555555555555ull;
+    x = (x & 0x3333333333333333ull) + ((x >> 2) & 0x3333333333333333ull);
+    x = (x + (x >> 4)) & 0x0F0F0F0F0F0F0F0Full;
+    return std::size_t((x * 0x0101010101010101ull) >> 56);
 }
 
-// p[0..from) is well-formed; when every non-ASCII byte of p[from..n) stands alone
-// (Latin-1 letters in ASCII text, the usual wrong encoding), each of those starts
-// no sequence and becomes one U+FFFD. One pass counts them (and checks that they
-// stand alone), so the second writes into a string of the final size a word at a
-// time. False, with `out` untouched, for other texts.
-bool RepairLoneBytes(std::string& out, const std::uint8_t* p, std::size_t from, std::size_t n) {
-    std::size_t bad = 0, i = from;
-    std::uint64_t lastTop = 0;
-    // A high byte followed by another, in a word or across two, may start a sequence.
-    auto paired = [&](std::uint64_t w) {
-        const std::uint64_t high = w & kHighBits;
-        const bool pair = (high & (high >> 8)) | (lastTop & (high >> 7));
-        lastTop = high >> 63;
-        bad += HighCount(high);
-        return pair;
-    };
-    for (; n - i >= 8; i += 8)
-        if (paired(LoadLittle<std::uint64_t>(p + i))) return false;
-    if (i < n && paired(TailWord(p, i, n))) return false;
-    const std::size_t length = n + 2 * bad;
-    out.resize(length + 8);  // a word of slack for whole-word stores
-    char* d = out.data();
-    if (from) std::memcpy(d, p, from);  // p may be null when there is nothing before
-    d += from;
-    for (i = from; n - i >= 8; i += 8) {
-        const std::uint64_t w = LoadLittle<std::uint64_t>(p + i), high = w & kHighBits;
-        if (!high) {
-            StoreWord(d, w);
-            d += 8;
-        } else {
-            d = SpreadLone(d, w, high, 8);
+// Bit k set for byte k of a word that has its high bit set.
+inline unsigned PackHigh(std::uint64_t high) { return unsigned(((high >> 7) * 0x0102040810204080ull) >> 56); }
+
+inline void PutReplacement(char* d) {
+    d[0] = char(0xEF);
+    d[1] = char(0xBF);
+    d[2] = char(0xBD);
+}
+
+// The 16 bytes of (w0, w1) from byte `at` on, as two words (zeros shifted in).
+inline void BytesFrom(std::uint64_t w0, std::uint64_t w1, std::size_t at, std::uint64_t& lo, std::uint64_t& hi) {
+#if defined(__SIZEOF_INT128__)
+    __extension__ using U128 = unsigned __int128;
+    const U128 x = ((U128(w1) << 64) | w0) >> ((8 * at) & 127);
+    lo = std::uint64_t(x);
+    hi = std::uint64_t(x >> 64);
+#else
+    if (at >= 8) {
+        lo = at >= 16 ? 0 : w1 >> (8 * (at - 8));
+        hi = 0;
+    } else if (at) {
+        lo = (w0 >> (8 * at)) | (w1 << (64 - 8 * at));
+        hi = w1 >> (8 * at);
+    } else {
+        lo = w0;
+        hi = w1;
+    }
+#endif
+}
+
+// Texts of 1..16 bytes (names, keys, short labels), kept in two registers: a mask
+// of the bytes that start no sequence, then one step per set bit writes the run
+// before it and U+FFFD. The loop runs once per bad byte, not per word, so its
+// branches follow how many bad bytes there are, not where they are; nothing goes
+// through a stack buffer (a wide load of narrower stores stalls).
+void RepairShort(std::string& out, const std::uint8_t* p, std::size_t n) {
+    std::uint64_t w0, w1 = 0;  // bytes past n are zero: ASCII, so the end ends no sequence
+    if (n >= 8) {
+        w0 = LoadLittle<std::uint64_t>(p);
+        const std::size_t drop = 8 * (16 - n);
+        const std::uint64_t last = LoadLittle<std::uint64_t>(p + n - 8);
+        w1 = drop < 64 ? last >> drop : 0;
+    } else if (n >= 4) {
+        w0 = std::uint64_t(LoadLittle<std::uint32_t>(p)) | (std::uint64_t(LoadLittle<std::uint32_t>(p + n - 4)) << (8 * (n - 4)));
+    } else {
+        w0 = std::uint64_t(p[0]) | (std::uint64_t(p[n / 2]) << (8 * (n / 2))) | (std::uint64_t(p[n - 1]) << (8 * (n - 1)));
+    }
+    const std::uint64_t h0 = w0 & kHighBits, h1 = w1 & kHighBits;
+    unsigned bad;
+    std::size_t badCount;
+    if (!((h0 & (h0 >> 8)) | (h1 & (h1 >> 8)) | ((h0 >> 56) & h1 & 0x80))) {
+        // No two high bytes in a row: each one stands alone and starts no sequence.
+        bad = PackHigh(h0) | (PackHigh(h1) << 8);
+        badCount = HighCount(h0) + HighCount(h1);
+    } else {
+        // Only the high bytes need a look: a sequence clears the bits it covers.
+        bad = 0;
+        badCount = 0;
+        for (unsigned high = PackHigh(h0) | (PackHigh(h1) << 8); high;) {
+            const std::size_t i = std::size_t(std::countr_zero(high));
+            if (const std::size_t len = SequenceAt(p, i, n)) {
+                high &= ~0u << (i + len);
+            } else {
+                bad |= 1u << i;
+                ++badCount;
+                high &= high - 1;
+            }
         }
     }
-    if (i < n) {
-        const std::uint64_t w = TailWord(p, i, n);
-        SpreadLone(d, w, w & kHighBits, n - i);
+    const std::size_t length = n + 2 * badCount;
+    out.resize(length + 16);  // slack for whole 16-byte stores
+    char* d = out.data();
+    std::size_t at = 0;
+    std::uint64_t lo, hi;
+    while (bad) {
+        const std::size_t k = std::size_t(std::countr_zero(bad));
+        BytesFrom(w0, w1, at, lo, hi);
+        StoreWord(d, lo);
+        StoreWord(d + 8, hi);
+        d += k - at;
+        PutReplacement(d);
+        d += 3;
+        at = k + 1;
+        bad &= bad - 1;
     }
+    BytesFrom(w0, w1, at, lo, hi);
+    StoreWord(d, lo);
+    StoreWord(d + 8, hi);
     out.resize(length);
-    return true;
+}
+
+// Bit k set for byte k of p[0..64) that is 0x80 or above.
+inline std::uint64_t HighMask64(const std::uint8_t* p) {
+#if defined(__SSE2__)
+    auto mask16 = [p](int k) {
+        return std::uint64_t(std::uint32_t(_mm_movemask_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * k)))));
+    };
+    return mask16(0) | (mask16(1) << 16) | (mask16(2) << 32) | (mask16(3) << 48);
+#else
+    std::uint64_t m = 0;
+    for (int k = 0; k < 8; ++k) m |= std::uint64_t(PackHigh(LoadLittle<std::uint64_t>(p + 8 * k) & kHighBits)) << (8 * k);
+    return m;
+#endif
+}
+
+// The mask of the 64-byte block at `at`; past n the bytes count as ASCII. n > 16.
+inline std::uint64_t BlockMask(const std::uint8_t* p, std::size_t at, std::size_t n) {
+    const std::size_t left = n - at;
+    if (left >= 64) return HighMask64(p + at);
+    if (n >= 64) return HighMask64(p + n - 64) >> (64 - left);
+    // Texts of 17..63 bytes: whole words, then the last eight bytes shifted down
+    // (no stack copy: a wide load of narrower stores stalls).
+    std::uint64_t m = 0;
+    std::size_t k = 0;
+    for (; left - k >= 8; k += 8) m |= std::uint64_t(PackHigh(LoadLittle<std::uint64_t>(p + at + k) & kHighBits)) << k;
+    if (k < left) m |= std::uint64_t(PackHigh(LoadLittle<std::uint64_t>(p + n - 8) & kHighBits) >> (8 - (left - k))) << k;
+    return m;
+}
+
+// Classifies the 64-byte blocks of a text of more than 16 bytes: for each block,
+// a mask of the bytes that start no sequence. Where no two high bytes are
+// neighbours (ASCII with Latin-1 letters, the usual wrong encoding) every high
+// byte stands alone and the mask is the high bytes; only blocks with a pair get
+// a look at their sequences, one per high byte, never per byte.
+class BadBytes {
+public:
+    BadBytes(const std::uint8_t* p, std::size_t n) : m_P(p), m_N(n) {}
+    // The mask of the block at `at`; blocks are asked for in order.
+    std::uint64_t Next(std::size_t at) {
+        std::uint64_t high = BlockMask(m_P, at, m_N);
+        // The bytes a sequence of the block before covers.
+        high &= ~0ull << m_Skip;
+        m_Skip = 0;
+        const std::uint64_t nextHigh = at + 64 < m_N && m_P[at + 64] >= 0x80;
+        if (!(high & ((high >> 1) | (nextHigh << 63)))) return high;
+        std::uint64_t bad = 0;
+        while (high) {
+            const unsigned k = unsigned(std::countr_zero(high));
+            if (const std::size_t len = SequenceAt(m_P, at + k, m_N)) {
+                const std::size_t end = k + len;
+                if (end >= 64) {
+                    m_Skip = unsigned(end - 64);
+                    break;
+                }
+                high &= ~0ull << end;
+            } else {
+                bad |= 1ull << k;
+                high &= high - 1;
+            }
+        }
+        return bad;
+    }
+
+private:
+    const std::uint8_t* m_P;
+    std::size_t m_N;
+    unsigned m_Skip = 0;
+};
+
+// Texts of more than 16 bytes. One pass classifies the blocks and counts the bad
+// bytes, so the second writes into a string of the final size, one step per bad
+// byte: the run before it (valid sequences included), then U+FFFD. `copied`: out
+// already holds the n bytes, so valid text and the run before the first bad byte
+// are in place.
+[[gnu::noinline]] void RepairLong(std::string& out, const std::uint8_t* p, std::size_t n, bool copied) {
+    constexpr std::size_t kKept = 16;  // masks kept for the second pass (texts up to 1 KB)
+    std::uint64_t kept[kKept];
+    std::size_t bad = 0;
+    {
+        BadBytes classify(p, n);
+        for (std::size_t at = 0, b = 0; at < n; at += 64, ++b) {
+            const std::uint64_t m = classify.Next(at);
+            if (b < kKept) kept[b] = m;
+            bad += BitCount(m);
+        }
+    }
+    if (!bad) {
+        if (!copied) out.assign(reinterpret_cast<const char*>(p), n);
+        return;
+    }
+    out.resize(n + 2 * bad);
+    char* const begin = out.data();
+    char* d = begin;
+    std::size_t from = 0;
+    BadBytes classify(p, n);
+    for (std::size_t at = 0, b = 0; at < n; at += 64, ++b) {
+        for (std::uint64_t m = b < kKept ? kept[b] : classify.Next(at); m; m &= m - 1) {
+            const std::size_t k = at + std::size_t(std::countr_zero(m));
+            if (!(copied && d == begin)) std::memcpy(d, p + from, k - from);
+            d += k - from;
+            PutReplacement(d);
+            d += 3;
+            from = k + 1;
+        }
+        // Keeps the second classifier's state in step once it takes over.
+        if (b + 1 == kKept && at + 64 < n) {
+            for (std::size_t a = 0; a < at + 64; a += 64) classify.Next(a);
+        }
+    }
+    std::memcpy(d, p + from, n - from);
 }
 
 }  // namespace
 
 void AssignUtf8(std::string& out, const std::uint8_t* p, std::size_t n, bool copied) {
-    // Lone bytes first: their test is cheaper than the sequence checks below, and
-    // valid multi-byte text fails it at its first pair of high bytes.
-    if (RepairLoneBytes(out, p, 0, n)) return;
-    const std::size_t i = Utf8ValidPrefix(p, n);
-    if (i == n) {
-        if (!copied) out.assign(reinterpret_cast<const char*>(p), n);
+    if (n <= 16) {
+        if (n) RepairShort(out, p, n);
+        else out.clear();
         return;
     }
-    // Room for the worst case (three bytes for each byte left) and a word of slack
-    // for whole-word stores, then cut to what was written.
-    out.resize(i + 3 * (n - i) + 8);
-    char* const begin = out.data();
-    std::memcpy(begin, p, i);
-    out.resize(std::size_t(RepairUtf8(begin + i, p, i, n) - begin));
+    RepairLong(out, p, n, copied);
 }
 
 std::string Utf8FromBytes(const std::uint8_t* p, std::size_t n) {

@@ -14,8 +14,10 @@ ProtoReader::ProtoReader(const Bytes* data) {
 
 void ProtoReader::ThrowPastEnd() {
     m_Cur = m_End;
-    throw IndexOutOfRangeException("Index was outside the bounds of the array.");
+    ThrowIndexOutOfRange();
 }
+
+void ProtoReader::ThrowIndexOutOfRange() { throw IndexOutOfRangeException("Index was outside the bounds of the array."); }
 
 std::uint32_t ProtoReader::ReadUInt32Slow() {
     if (m_End - m_Cur >= 5) {

@@ -90,8 +90,14 @@ private:
     std::uint32_t ReadUInt32Slow();
     std::uint64_t ReadUInt64Slow();
     [[noreturn]] void ThrowPastEnd();
+    // The throw alone, without the reader: a call that may touch the reader would
+    // keep its cursor in memory, not a register, in loops of fixed-size reads.
+    [[noreturn]] static void ThrowIndexOutOfRange();
     const std::uint8_t* Take(std::uint32_t n) {
-        if (n > std::uint64_t(m_End - m_Cur)) ThrowPastEnd();
+        if (n > std::uint64_t(m_End - m_Cur)) [[unlikely]] {
+            m_Cur = m_End;
+            ThrowIndexOutOfRange();
+        }
         const std::uint8_t* p = m_Cur;
         m_Cur += n;
         return p;

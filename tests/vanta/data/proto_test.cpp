@@ -10,6 +10,7 @@
 #include <variant>
 
 #include "test_util.h"
+#include "vanta/data/data_detail.h"
 #include "vanta/data/proto_reader.h"
 #include "vanta/data/proto_writer.h"
 
@@ -228,6 +229,34 @@ TEST(ProtoReader, ReadStringRepairsInvalidUtf8) {
         ProtoReader rd(w.data());
         rd.ReadString(reused);
         ASSERT_EQ(reused, RepairedModel(in)) << "round " << round;
+    }
+    // Texts are classified in 64-byte blocks, with the masks of the first 16 blocks
+    // kept for the writing pass and later ones computed again: long texts where
+    // bad bytes and sequences sit on block edges and past the first kilobyte,
+    // both Latin-1 style (lone high bytes only) and mixed with valid sequences.
+    const char* const pieces[] = {"\xE9", "\xC3\xA9", "\xE4\xB8\xAD", "\xF0\x9F\x98\x80", "\xE4\xB8", "\xFF\xFE", "\x80"};
+    for (int round = 0; round < 600; ++round) {
+        const std::size_t size = 17 + rng() % 1400;
+        const bool latin1 = round % 3 == 0;
+        std::string in;
+        while (in.size() < size) {
+            if (rng() % 8) {
+                in.append(std::size_t(1 + rng() % 70), char('a' + rng() % 26));
+            } else {
+                in += latin1 ? pieces[0] : pieces[rng() % std::size(pieces)];
+                in.push_back('a');
+            }
+        }
+        // One piece straddling the edge of a block.
+        const std::size_t edge = 64 * (1 + rng() % (in.size() / 64 + 1)) - 1 - rng() % 3;
+        if (!latin1 && edge + 4 <= in.size()) in.replace(edge, 4, pieces[3]);
+        ProtoWriter w;
+        w.WriteString(in);
+        ProtoReader rd(w.data());
+        rd.ReadString(reused);
+        ASSERT_EQ(reused, RepairedModel(in)) << "long round " << round;
+        EXPECT_EQ(data_detail::Utf8FromBytes(reinterpret_cast<const std::uint8_t*>(in.data()), in.size()), reused)
+            << "long round " << round;
     }
 }
 
