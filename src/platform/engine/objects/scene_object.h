@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/engine/objects/block_pool.h"
 #include "platform/engine/objects/component.h"
 #include "platform/engine/objects/component_type.h"
 #include "platform/engine/objects/object.h"
@@ -25,6 +26,11 @@ struct SceneAccess;
 
 class SceneObject final : public Object {
 public:
+    // Scene objects and transforms are the most numerous objects: they come from
+    // a pool of fixed-size blocks (block_pool.h).
+    static void* operator new(std::size_t n) { return detail::PooledBlocks<SceneObject>::New(n); }
+    static void operator delete(void* p, std::size_t n) noexcept { detail::PooledBlocks<SceneObject>::Delete(p, n); }
+
     // A new active root object with a Transform, in the active scene.
     static SceneObject* Create(std::string name = "New Game Object");
     // A new root object in `scene` (null = the active scene).

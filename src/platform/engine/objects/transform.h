@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/engine/objects/block_pool.h"
 #include "platform/core/math.h"
 #include "platform/engine/objects/component.h"
 #include "platform/engine/objects/component_type.h"
@@ -21,6 +22,11 @@ enum class Space { World, Self };
 
 class Transform : public Component {
 public:
+    // Scene objects and transforms are the most numerous objects: they come from
+    // a pool of fixed-size blocks (block_pool.h).
+    static void* operator new(std::size_t n) { return detail::PooledBlocks<Transform>::New(n); }
+    static void operator delete(void* p, std::size_t n) noexcept { detail::PooledBlocks<Transform>::Delete(p, n); }
+
     Transform();
     ~Transform() override;
 
