@@ -56,7 +56,8 @@ struct PooledBlocks {
 #if VANTA_BLOCK_POOLS
         if (n == sizeof(T)) return Pool().Free(p);
 #endif
-        ::operator delete(p, n);
+        (void)n;
+        ::operator delete(p);
     }
 
 private:
