@@ -129,7 +129,11 @@ std::u16string Utf8ToUtf16(std::string_view s) {
     return out;
 }
 
-std::string Utf16ToUtf8(std::u16string_view s) {
+namespace {
+// UTF-16 to UTF-8: surrogate pairs join into one scalar; `append` decides what
+// a lone surrogate becomes.
+template <class Append>
+std::string FromUtf16(std::u16string_view s, Append append) {
     std::string out;
     out.reserve(s.size());
     for (std::size_t i = 0; i < s.size(); ++i) {
@@ -138,9 +142,14 @@ std::string Utf16ToUtf8(std::u16string_view s) {
             c = 0x10000 + ((c - 0xD800) << 10) + (s[i + 1] - 0xDC00);
             ++i;
         }
-        AppendUtf8Lossless(out, c);
+        append(out, c);
     }
     return out;
+}
+}  // namespace
+
+std::string Utf16ToUtf8(std::u16string_view s) {
+    return FromUtf16(s, [](std::string& out, char32_t c) { AppendUtf8Lossless(out, c); });
 }
 
 std::size_t Utf16Length(std::string_view s) {
@@ -185,17 +194,7 @@ std::u16string Utf8ToUtf16Replacing(std::string_view s) {
 }
 
 std::string Utf16ToUtf8Replacing(std::u16string_view s) {
-    std::string out;
-    out.reserve(s.size());
-    for (std::size_t i = 0; i < s.size(); ++i) {
-        char32_t c = s[i];
-        if (IsHigh(c) && i + 1 < s.size() && IsLow(s[i + 1])) {
-            c = 0x10000 + ((c - 0xD800) << 10) + (s[i + 1] - 0xDC00);
-            ++i;
-        }
-        AppendUtf8(out, c);
-    }
-    return out;
+    return FromUtf16(s, [](std::string& out, char32_t c) { AppendUtf8(out, c); });
 }
 
 std::string ReplaceInvalidUtf8(std::string_view s) {
