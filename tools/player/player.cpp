@@ -30,6 +30,7 @@
 #include "vanta/app/vanta_helper.h"
 #include "vanta/host/main_launch.h"
 #include "vanta/host/vanta_lua.h"
+#include "vanta/media/character/character_motion_player.h"
 #include "vanta/script/script_binders.h"
 #include "vanta/sdk/vanta_sdk_receiver.h"
 
@@ -249,6 +250,7 @@ void Prepare(const Options& o, const fs::path& persistent) {
     engine::PackageResources::Install();
     // Templates may carry cameras and renderers, drawn or not.
     render::RegisterComponentTypes();
+    CharacterMotionPlayer::RegisterComponentType();
     lua::LuaState::SetDefaultMemoryLimit(static_cast<std::size_t>(o.luaMemoryMB) << 20);
 
     engine::Log::set_consoleEnabled(false);

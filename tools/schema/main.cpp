@@ -18,6 +18,7 @@
 #include "vanta/assets/assets.h"
 #include "vanta/assets/scene_object_pool.h"
 #include "vanta/host/main_launch.h"
+#include "vanta/media/character/character_motion_player.h"
 #include "vanta/sdk/vanta_sdk_receiver.h"
 
 int main(int argc, char** argv) {
@@ -42,6 +43,7 @@ int main(int argc, char** argv) {
     ComponentTypes::Register<vanta::engine::Animator>();
     ComponentTypes::Register<vanta::engine::Animation>();
     vanta::render::RegisterComponentTypes();
+    vanta::CharacterMotionPlayer::RegisterComponentType();
     try {
         const std::string text = vanta::pack::ComponentSchema::FromRegistry().ToJson();
         // Written beside and renamed, so a reader never sees half a file.

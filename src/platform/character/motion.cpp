@@ -14,7 +14,8 @@ namespace {
 constexpr char kMotionMagic[5] = "VCO1";
 constexpr std::uint8_t kLoopFlag = 1;
 
-float Lerp(float a, float b, float t) { return a + (b - a) * t; }
+// Weighted sum, not a + (b - a) * t: no overflow for values far apart.
+float Lerp(float a, float b, float t) { return a * (1 - t) + b * t; }
 
 // The cubic from p0 through control points p1, p2 to p3 at parameter s.
 float Cubic(float p0, float p1, float p2, float p3, float s) {

@@ -53,8 +53,12 @@ private:
     }
     template <int I>
     void set_textureRef(engine::ObjRef<engine::Texture> t) {
-        if (static_cast<int>(m_TextureFiles.size()) <= I) m_TextureFiles.resize(I + 1);
+        if (static_cast<int>(m_TextureFiles.size()) <= I) {
+            if (!t) return;  // templates write every slot, the unused ones empty
+            m_TextureFiles.resize(I + 1);
+        }
         m_TextureFiles[I] = std::move(t);
+        while (!m_TextureFiles.empty() && !m_TextureFiles.back()) m_TextureFiles.pop_back();
     }
     void RenderStep();
     void OnPostRender(render::Camera*);
