@@ -74,6 +74,14 @@ const Builtin kBuiltins[] = {
     {"Unlit/Texture Color",
      "@properties\ntexture _MainTex white\ncolor _Color 1 1 1 1\n@state\nblend off\nzwrite on\nqueue 2000\n",
      "void main() { o_Color = vec4((texture(_MainTex, v_UV) * _Color).rgb, 1.0); }\n"},
+    // A soft round spot: alpha falls off from the quad's centre to its rim.
+    {"Particles/Default", "@properties\ntexture _MainTex white\ncolor _Color 1 1 1 1\n@state\nblend alpha\nqueue 3000\n",
+     "void main() {\n"
+     "    float r = length(v_UV * 2.0 - 1.0);\n"
+     "    float spot = 1.0 - smoothstep(0.5, 1.0, r);\n"
+     "    vec4 c = texture(_MainTex, v_UV) * v_Color * _Color;\n"
+     "    o_Color = vec4(c.rgb, c.a * spot);\n"
+     "}\n"},
     {"Hidden/InternalErrorShader", "@properties\n@state\nblend off\nqueue 2000\n",
      "void main() { o_Color = vec4(1.0, 0.0, 1.0, 1.0); }\n"},
 };

@@ -12,6 +12,13 @@ void DrawList::Begin(Vector3 eye, Vector3 forward) {
     Clear();
     m_Eye = eye;
     m_Forward = forward;
+    m_Up = {0, 1, 0};
+    m_Orthographic = false;
+}
+
+void DrawList::SetView(Vector3 up, bool orthographic) noexcept {
+    m_Up = up;
+    m_Orthographic = orthographic;
 }
 
 void DrawList::Clear() {
@@ -20,6 +27,8 @@ void DrawList::Clear() {
     m_Batches.clear();
     m_Vertices.clear();
     m_Indices.clear();
+    m_ShapeVertices.clear();
+    m_ShapeIndices.clear();
     m_Skipped = 0;
 }
 
@@ -58,6 +67,32 @@ void DrawList::AddQuad(Material* material, engine::Texture* texture, const Vecto
     d.sortingOrder = sortingOrder;
     Vector3 c = (world[0] + world[2]) * 0.5f;
     d.distance = Vector3::Dot(c - m_Eye, m_Forward);
+    d.sequence = static_cast<std::uint32_t>(m_Items.size() - 1);
+}
+
+void DrawList::AddShape(Material* material, engine::Texture* texture, const BatchVertex* vertices, std::size_t vertexCount,
+                        const std::uint32_t* indices, std::size_t indexCount, int sortingLayer, int sortingOrder) {
+    if (vertexCount == 0 || indexCount == 0) return;
+    DrawItem& d = m_Items.emplace_back();
+    d.material = material;
+    d.texture = texture;
+    d.shape = true;
+    d.firstVertex = static_cast<std::uint32_t>(m_ShapeVertices.size());
+    d.vertexCount = static_cast<std::uint32_t>(vertexCount);
+    d.firstIndex = static_cast<std::uint32_t>(m_ShapeIndices.size());
+    d.indexCount = static_cast<std::uint32_t>(indexCount);
+    m_ShapeVertices.insert(m_ShapeVertices.end(), vertices, vertices + vertexCount);
+    m_ShapeIndices.insert(m_ShapeIndices.end(), indices, indices + indexCount);
+    Vector3 lo{vertices[0].position[0], vertices[0].position[1], vertices[0].position[2]}, hi = lo;
+    for (std::size_t i = 1; i < vertexCount; ++i) {
+        Vector3 p{vertices[i].position[0], vertices[i].position[1], vertices[i].position[2]};
+        lo = {std::min(lo.x, p.x), std::min(lo.y, p.y), std::min(lo.z, p.z)};
+        hi = {std::max(hi.x, p.x), std::max(hi.y, p.y), std::max(hi.z, p.z)};
+    }
+    d.queue = material && material->alive() ? QueueOf(material) : 2000;
+    d.sortingLayer = sortingLayer;
+    d.sortingOrder = sortingOrder;
+    d.distance = Vector3::Dot((lo + hi) * 0.5f - m_Eye, m_Forward);
     d.sequence = static_cast<std::uint32_t>(m_Items.size() - 1);
 }
 
@@ -149,6 +184,16 @@ void DrawList::Build(bool merge) {
 
 void DrawList::AppendItem(const DrawItem& d) {
     auto base = static_cast<std::uint32_t>(m_Vertices.size());
+    if (d.shape) {
+        m_Vertices.insert(m_Vertices.end(), m_ShapeVertices.begin() + d.firstVertex,
+                          m_ShapeVertices.begin() + d.firstVertex + d.vertexCount);
+        for (std::uint32_t i = 0; i < d.indexCount; ++i) {
+            std::uint32_t k = m_ShapeIndices[d.firstIndex + i];
+            // An index past the shape's vertices would read another item's.
+            m_Indices.push_back(base + (k < d.vertexCount ? k : 0));
+        }
+        return;
+    }
     if (!d.isMesh) {
         for (int i = 0; i < 4; ++i) {
             BatchVertex& v = m_Vertices.emplace_back();

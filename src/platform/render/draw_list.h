@@ -5,6 +5,7 @@
 // meet by the same ordering rules.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -22,8 +23,12 @@ inline constexpr int kTransparentQueue = 2500;
 struct DrawItem {
     engine::ObjRef<engine::Material> material;
     engine::ObjRef<engine::Texture> texture;  // replaces the material's "_MainTex" when set
-    engine::ObjRef<const engine::Mesh> mesh;  // when isMesh; otherwise a quad (quad, uv, color)
+    engine::ObjRef<const engine::Mesh> mesh;  // when isMesh
     bool isMesh = false;
+    // Otherwise a quad (quad, uv, color), or when `shape` the list's shape
+    // vertices and indices from these offsets (world space, indices 0-based).
+    bool shape = false;
+    std::uint32_t firstVertex = 0, vertexCount = 0, firstIndex = 0, indexCount = 0;
     int subMesh = 0;
     Matrix4x4 matrix;
     Vector3 quad[4];
@@ -66,11 +71,25 @@ public:
 
     // Distances are measured from this eye along this forward.
     void Begin(Vector3 eye, Vector3 forward);
+    // The camera's up and projection, for shapes that turn to face it (lines,
+    // trails, particles); Begin resets them to world up, perspective.
+    void SetView(Vector3 up, bool orthographic) noexcept;
+    Vector3 eye() const noexcept { return m_Eye; }
+    Vector3 forward() const noexcept { return m_Forward; }
+    Vector3 up() const noexcept { return m_Up; }
+    bool orthographic() const noexcept { return m_Orthographic; }
     // Null material or mesh, or a destroyed one: the item is dropped when batched.
     void AddMesh(engine::Material* material, const engine::Mesh* mesh, int subMesh, const Matrix4x4& matrix,
                  int sortingLayer = 0, int sortingOrder = 0);
     void AddQuad(engine::Material* material, engine::Texture* texture, const Vector3 (&world)[4],
                  const Vector2 (&uv)[4], Color32 color, int sortingLayer = 0, int sortingOrder = 0);
+
+    // A shape built on the CPU (world-space vertices, triangles indexing them from
+    // 0): merged into batches like quads. Sorted by its bounds' centre; an
+    // empty shape adds nothing.
+    void AddShape(engine::Material* material, engine::Texture* texture, const BatchVertex* vertices,
+                  std::size_t vertexCount, const std::uint32_t* indices, std::size_t indexCount, int sortingLayer = 0,
+                  int sortingOrder = 0);
 
     // Sorts the items (opaque by queue then material and texture, transparent by
     // queue, sorting layer, order in layer, then back to front) and merges
@@ -90,6 +109,10 @@ private:
 
     Vector3 m_Eye;
     Vector3 m_Forward{0, 0, 1};
+    Vector3 m_Up{0, 1, 0};
+    bool m_Orthographic = false;
+    std::vector<BatchVertex> m_ShapeVertices;
+    std::vector<std::uint32_t> m_ShapeIndices;
     std::vector<DrawItem> m_Items;
     std::vector<std::uint32_t> m_Order;
     std::vector<Batch> m_Batches;

@@ -146,7 +146,7 @@ GraphicsDevice::GraphicsDevice(std::unique_ptr<GpuContext> context) : m_Context(
         if (g_Current) g_Current->Compile(s);
     };
     for (const char* name : {"UI/Default", "UI/DefaultETC1", "UI/DefaultGray", "UI/DefaultGrayETC1", "UI/Default Font",
-                             "Sprites/Default", "Unlit/Texture Color"}) {
+                             "Sprites/Default", "Unlit/Texture Color", "Particles/Default"}) {
         if (Shader* s = Shader::Find(name)) {
             try {
                 ProgramFor(*s);
@@ -717,6 +717,7 @@ unsigned GraphicsDevice::BindTarget(RenderTexture* target) {
 void GraphicsDevice::Collect(Camera& cam, DrawList& list) const {
     engine::Transform* t = cam.transform();
     list.Begin(t->position(), t->forward());
+    list.SetView(t->up(), cam.orthographic());
     int mask = cam.cullingMask();
     for (Renderer* r : Renderer::enabledRenderers()) {
         int layer = r->sceneObject()->layer();

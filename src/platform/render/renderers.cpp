@@ -7,6 +7,9 @@
 #include "platform/engine/objects/transform.h"
 #include "platform/render/camera.h"
 #include "platform/render/draw_list.h"
+#include "platform/render/effects/particle_system.h"
+#include "platform/render/line_renderers.h"
+#include "platform/render/particle_renderer.h"
 
 namespace vanta::render {
 
@@ -238,6 +241,11 @@ void RegisterComponentTypes() {
     engine::ComponentTypes::Register<MeshFilter>();
     engine::ComponentTypes::Register<MeshRenderer>();
     engine::ComponentTypes::Register<SpriteRenderer>();
+    engine::ComponentTypes::Register<RibbonRenderer>();
+    engine::ComponentTypes::Register<LineRenderer>();
+    engine::ComponentTypes::Register<TrailRenderer>();
+    engine::ComponentTypes::Register<engine::ParticleSystem>();
+    engine::ComponentTypes::Register<ParticleSystemRenderer>();
 }
 
 }  // namespace vanta::render

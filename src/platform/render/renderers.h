@@ -141,8 +141,9 @@ private:
 };
 
 
-// Registers the render component types (cameras, renderers, mesh filters) so
-// templates and scenes can name them.
+// Registers the render component types (cameras, renderers, mesh filters,
+// lines, trails, particle systems and their renderer) so templates and scenes
+// can name them.
 void RegisterComponentTypes();
 
 }  // namespace vanta::render

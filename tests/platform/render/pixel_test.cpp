@@ -2,12 +2,16 @@
 // tests/platform/render/expected. Tolerance: 3 per channel (llvmpipe gives the
 // same bytes every run; the slack is for other drivers' rounding).
 // VANTA_WRITE_EXPECTED=1 writes the images instead of comparing (review them!).
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 
 #include "platform/engine/assets/texture2d.h"
+#include "platform/render/effects/particle_system.h"
+#include "platform/render/line_renderers.h"
+#include "platform/render/particle_renderer.h"
 #include "render_fixture.h"
 #include "scene_helpers.h"
 
@@ -94,10 +98,76 @@ void CulledLayer() {
     MeshObject(QuadMesh(), Unlit(Color::red()), {0.5f, 0, 0}, {0.8f, 0.8f, 1}, 8);
 }
 
+// A zigzag line narrowing from red to a fading blue, over a local-space square
+// outline (a closed line) that moves and turns with its object.
+void LineRenderers() {
+    OrthoCamera(1, Color(0.1f, 0.1f, 0.1f, 1));
+    auto* o = engine::SceneObject::Create("zigzag");
+    auto* zig = o->AddComponent<LineRenderer>();
+    zig->SetPositions({{-0.8f, -0.6f, 0}, {-0.3f, 0.6f, 0}, {0.2f, -0.6f, 0}, {0.7f, 0.6f, 0}});
+    zig->set_startWidth(0.25f);
+    zig->set_endWidth(0.05f);
+    zig->set_startColor(Color::red());
+    zig->set_endColor(Color(0, 0, 1, 0.4f));
+    auto* sq = engine::SceneObject::Create("square");
+    sq->transform()->set_position({0.45f, -0.45f, 0});
+    sq->transform()->set_eulerAngles({0, 0, 30});
+    auto* box = sq->AddComponent<LineRenderer>();
+    box->set_useWorldSpace(false);
+    box->set_loop(true);
+    box->SetPositions({{-0.25f, -0.25f, 0}, {0.25f, -0.25f, 0}, {0.25f, 0.25f, 0}, {-0.25f, 0.25f, 0}});
+    box->set_startWidth(0.06f);
+    box->set_endWidth(0.06f);
+    box->set_startColor(Color::green());
+    box->set_endColor(Color::green());
+    box->set_sortingOrder(1);
+}
+
+// A trail drawn by an object moving on an arc over eight frames at 30 per
+// second, its points living 0.4 s: wide and yellow at its head, thinner and
+// fading to red towards its tail.
+void TrailRenderers() {
+    OrthoCamera(1);
+    auto* o = engine::SceneObject::Create("comet");
+    auto* t = o->AddComponent<TrailRenderer>();
+    t->set_time(0.4f);
+    t->set_minVertexDistance(0.05f);
+    t->set_startWidth(0.3f);
+    t->set_endWidth(0.02f);
+    t->set_startColor(Color(1, 1, 0, 1));
+    t->set_endColor(Color(1, 0, 0, 0.2f));
+    for (int i = 0; i <= 8; ++i) {
+        float a = 3.3f - i * 0.25f;
+        o->transform()->set_position({0.7f * std::cos(a), 0.7f * std::sin(a) - 0.2f, 0});
+        Engine::Step(1.0f / 30);
+    }
+}
+
+// A burst of soft particles rising in a cone under a little gravity, from a
+// fixed seed, simulated to 0.8 s; colour fades from orange to purple.
+void Particles() {
+    PerspectiveCamera(60, {0, 0.4f, -3}, Color(0.05f, 0.05f, 0.15f, 1));
+    auto* o = engine::SceneObject::Create("fountain");
+    o->transform()->set_position({0, -0.8f, 0});
+    o->transform()->set_eulerAngles({-90, 0, 0});  // the cone's +z points up
+    auto* ps = o->AddComponent<engine::ParticleSystem>();
+    o->AddComponent<ParticleSystemRenderer>();
+    ps->set_randomSeed(7);
+    ps->set_startSpeed(2.2f);
+    ps->set_startSize(0.35f);
+    ps->set_startLifetime(2);
+    ps->set_emissionRate(30);
+    ps->set_coneAngle(30);
+    ps->set_gravityModifier(0.1f);
+    ps->SetColorOverLifetime(true, Color(1, 0.6f, 0.1f, 1), Color(0.6f, 0.2f, 1, 0.3f));
+    ps->Simulate(0.8f);
+}
+
 const PixelCase kCases[] = {
     {"coloured_quad", ColouredQuad},   {"sprite_pivot_flip", SpritePivotFlip}, {"sorting_order", SortingOrder},
     {"perspective_depth", PerspectiveDepth}, {"alpha_blending", AlphaBlending}, {"culled_layer", CulledLayer},
-    {"sliced_sprite", SlicedSprite},
+    {"sliced_sprite", SlicedSprite},   {"line_renderers", LineRenderers},      {"trail_renderer", TrailRenderers},
+    {"particles", Particles},
 };
 
 class PixelTest : public RenderTest, public ::testing::WithParamInterface<PixelCase> {};

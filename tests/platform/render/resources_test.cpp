@@ -1,6 +1,9 @@
 // GPU resources on the real GL ES path: lazy creation, in-place updates, freeing,
 // readback, shader failures, skipped draws, material properties, immediate draws.
 #include "platform/engine/assets/texture2d.h"
+#include "platform/render/effects/particle_system.h"
+#include "platform/render/line_renderers.h"
+#include "platform/render/particle_renderer.h"
 #include "platform/render/render_texture.h"
 #include "render_fixture.h"
 #include "scene_helpers.h"
@@ -31,6 +34,18 @@ TEST_F(GpuResources, SteadyStateFramesCreateNoGpuObjects) {
     std::vector<SpriteRenderer*> sprites;
     for (int i = 0; i < 50; ++i) sprites.push_back(SpriteObject(s, {i * 0.02f - 0.5f, 0, 0}));
     MeshObject(QuadMesh(), Unlit(Color::red()), {0, 0.5f, 0}, {0.3f, 0.3f, 1});
+    // Lines, trails and particles rebuild their shapes every frame on the CPU.
+    auto* line = engine::SceneObject::Create("line")->AddComponent<LineRenderer>();
+    line->SetPositions({{-0.5f, -0.5f, 0}, {0.5f, -0.4f, 0}, {0.5f, 0.5f, 0}});
+    line->set_startWidth(0.05f);
+    auto* trailObj = engine::SceneObject::Create("trail");
+    trailObj->AddComponent<TrailRenderer>()->set_minVertexDistance(0.01f);
+    auto* fx = engine::SceneObject::Create("fx");
+    auto* ps = fx->AddComponent<engine::ParticleSystem>();
+    fx->AddComponent<ParticleSystemRenderer>();
+    ps->set_startSpeed(0.5f);
+    ps->set_startSize(0.1f);
+    ps->set_emissionRate(60);
     for (int i = 0; i < 3; ++i) Engine::Step(1.0f / 60);
     GpuCounters before = device->counters();
     EXPECT_GT(before.objectsCreated, 0u);
@@ -38,8 +53,12 @@ TEST_F(GpuResources, SteadyStateFramesCreateNoGpuObjects) {
         // Moving sprites rewrite the batch every frame, within the same buffers.
         for (std::size_t i = 0; i < sprites.size(); ++i)
             sprites[i]->transform()->set_position({i * 0.02f - 0.5f, 0.01f * f, 0});
+        trailObj->transform()->set_position({0.02f * f, -0.3f, 0});
+        line->SetPosition(0, {-0.5f, -0.5f + 0.01f * f, 0});
         Engine::Step(1.0f / 60);
     }
+    EXPECT_GT(ps->particleCount(), 10);
+    EXPECT_GT(device->lastFrame().items, 53);
     EXPECT_EQ(device->counters().objectsCreated, before.objectsCreated);
     EXPECT_EQ(device->counters().bufferAllocations, before.bufferAllocations);
     EXPECT_EQ(device->counters().uploads, before.uploads);

@@ -1,5 +1,7 @@
 #include "platform/render/window/sdl_window.h"
 
+#include "platform/render/window/sdl_input.h"
+
 #include <SDL2/SDL.h>
 
 #include <algorithm>
@@ -7,26 +9,6 @@
 namespace vanta::render {
 
 namespace {
-
-engine::KeyCode KeyOf(SDL_Keycode k) {
-    using engine::KeyCode;
-    if (k >= SDLK_a && k <= SDLK_z) return static_cast<KeyCode>(static_cast<int>(KeyCode::A) + (k - SDLK_a));
-    if (k >= SDLK_0 && k <= SDLK_9) return static_cast<KeyCode>(static_cast<int>(KeyCode::Alpha0) + (k - SDLK_0));
-    switch (k) {
-        case SDLK_BACKSPACE: return KeyCode::Backspace;
-        case SDLK_TAB: return KeyCode::Tab;
-        case SDLK_RETURN: return KeyCode::Return;
-        case SDLK_ESCAPE: return KeyCode::Escape;
-        case SDLK_SPACE: return KeyCode::Space;
-        case SDLK_DELETE: return KeyCode::Delete;
-        case SDLK_UP: return KeyCode::UpArrow;
-        case SDLK_DOWN: return KeyCode::DownArrow;
-        case SDLK_RIGHT: return KeyCode::RightArrow;
-        case SDLK_LEFT: return KeyCode::LeftArrow;
-        case SDLK_MENU: return KeyCode::Menu;
-        default: return KeyCode::None;
-    }
-}
 
 [[noreturn]] void Unavailable(const std::string& what) {
     throw GpuUnavailableException("No window: " + what + ": " + SDL_GetError() +
@@ -95,35 +77,8 @@ public:
                 case SDL_WINDOWEVENT:
                     if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) UpdateSize();
                     break;
-                case SDL_KEYDOWN:
-                    if (!e.key.repeat)
-                        if (auto k = KeyOf(e.key.keysym.sym); k != engine::KeyCode::None) in.KeyDown(k);
-                    break;
-                case SDL_KEYUP:
-                    if (auto k = KeyOf(e.key.keysym.sym); k != engine::KeyCode::None) in.KeyUp(k);
-                    break;
-                case SDL_MOUSEMOTION:
-                    in.MouseMove(Pixel(e.motion.x, e.motion.y));
-                    break;
-                case SDL_MOUSEBUTTONDOWN:
-                    in.MouseDown(Button(e.button.button), Pixel(e.button.x, e.button.y));
-                    break;
-                case SDL_MOUSEBUTTONUP:
-                    in.MouseUp(Button(e.button.button), Pixel(e.button.x, e.button.y));
-                    break;
-                case SDL_MOUSEWHEEL:
-                    in.Scroll({static_cast<float>(e.wheel.x), static_cast<float>(e.wheel.y)});
-                    break;
-                case SDL_FINGERDOWN:
-                    in.TouchDown(Finger(e.tfinger.fingerId), Normalised(e.tfinger.x, e.tfinger.y));
-                    break;
-                case SDL_FINGERMOTION:
-                    in.TouchMove(Finger(e.tfinger.fingerId), Normalised(e.tfinger.x, e.tfinger.y));
-                    break;
-                case SDL_FINGERUP:
-                    in.TouchUp(Finger(e.tfinger.fingerId), Normalised(e.tfinger.x, e.tfinger.y));
-                    break;
                 default:
+                    if (auto ev = m_Input.Map(e)) in.Queue(*ev);
                     break;
             }
         }
@@ -134,29 +89,14 @@ private:
     void UpdateSize() {
         SDL_GL_GetDrawableSize(m_Window, &m_W, &m_H);
         SDL_GetWindowSize(m_Window, &m_WinW, &m_WinH);
+        m_Input.SetSize(m_W, m_H, m_WinW, m_WinH);
     }
-    // Window points (top left origin) to drawable pixels from the bottom left.
-    Vector2 Pixel(int x, int y) const {
-        float sx = m_WinW ? static_cast<float>(m_W) / m_WinW : 1, sy = m_WinH ? static_cast<float>(m_H) / m_WinH : 1;
-        return {x * sx, m_H - 1 - y * sy};
-    }
-    Vector2 Normalised(float x, float y) const { return {x * m_W, (1 - y) * m_H}; }
-    static int Button(Uint8 b) { return b == SDL_BUTTON_LEFT ? 0 : b == SDL_BUTTON_RIGHT ? 1 : b == SDL_BUTTON_MIDDLE ? 2 : 3; }
-    // Finger ids are 64-bit; the engine keeps small ints.
-    int Finger(SDL_FingerID id) {
-        for (std::size_t i = 0; i < m_Fingers.size(); ++i)
-            if (m_Fingers[i] == id) return static_cast<int>(i);
-        m_Fingers.push_back(id);
-        if (m_Fingers.size() > 32) m_Fingers.erase(m_Fingers.begin());
-        return static_cast<int>(m_Fingers.size() - 1);
-    }
-
     SDL_Window* m_Window = nullptr;
     SDL_GLContext m_Context = nullptr;
     int m_W = 0, m_H = 0, m_WinW = 0, m_WinH = 0;
     int m_Rate = 60;
     bool m_Open = true;
-    std::vector<SDL_FingerID> m_Fingers;
+    SdlInputMapping m_Input;
 };
 
 }  // namespace
