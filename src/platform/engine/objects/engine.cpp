@@ -196,7 +196,23 @@ void RunDeferredDestruction() {
     st.pendingDestroy.clear();
 }
 
+void RunFixedSteps(std::vector<vanta::Action>& copy) {
+    auto& st = State();
+    st.fixedAccumulator += Time::deltaTime();
+    int steps = 0;
+    while (st.fixedAccumulator >= Engine::kFixedStep && steps < Engine::kMaxFixedSteps) {
+        st.fixedAccumulator -= Engine::kFixedStep;
+        ++steps;
+    }
+    if (steps == Engine::kMaxFixedSteps && st.fixedAccumulator >= Engine::kFixedStep)
+        st.fixedAccumulator = std::fmod(st.fixedAccumulator, static_cast<double>(Engine::kFixedStep));
+    st.fixedSteps = steps;
+    for (int i = 0; i < steps; ++i) RunHook(Engine::onFixedUpdate, copy, "onFixedUpdate");
+}
+
 }  // namespace
+
+int Engine::fixedStepsThisFrame() noexcept { return State().fixedSteps; }
 
 bool Engine::inFrame() noexcept { return State().inFrame; }
 
@@ -220,10 +236,13 @@ void Engine::Step(float dt) {
     auto& hooks = st.hookHandlers;
     RunHook(onBeginFrame, hooks[0], "onBeginFrame");
     Lifecycle::RunStart();
+    RunFixedSteps(hooks[5]);
     Lifecycle::RunUpdate();
+    RunHook(onUpdate, hooks[6], "onUpdate");
     Routines::StepOperations();
     Routines::StepAll();
     Lifecycle::RunLateUpdate();
+    RunHook(onLateUpdate, hooks[7], "onLateUpdate");
     RunHook(onLayoutRebuild, hooks[1], "onLayoutRebuild");
     RunHook(willRenderCanvases, hooks[2], "willRenderCanvases");
     RunHook(onRender, hooks[3], "onRender");
@@ -351,6 +370,8 @@ void Engine::ResetForTests() {
     Lifecycle::ClearLists();
     st.scenesByHandle.clear();
     for (auto& h : st.hookHandlers) h.clear();
+    st.fixedAccumulator = 0;
+    st.fixedSteps = 0;
     st.steppingOps.clear();
     st.shaders.clear();
     st.defaultUIMaterial = nullptr;

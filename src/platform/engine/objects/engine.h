@@ -4,9 +4,10 @@
 //   1. time advances (Time), pending resolution changes apply (Screen)
 //   2. input: queued InputSource events for this frame become the input state
 //   3. Start of behaviours that are active and enabled and not started yet
-//   4. Update
+//   3a. onFixedUpdate, once per fixed step due (see kFixedStep)
+//   4. Update, then onUpdate
 //   5. routines resume
-//   6. LateUpdate
+//   6. LateUpdate, then onLateUpdate
 //   7. onLayoutRebuild
 //   8. willRenderCanvases
 //   9. onRender (when a renderer listens)
@@ -86,6 +87,18 @@ public:
     static inline vanta::Event<> willRenderCanvases;
     static inline vanta::Event<> onRender;
     static inline vanta::Event<> onEndOfFrame;
+
+    // Fixed-step phase: scaled time accumulates frame by frame and is spent in
+    // steps of kFixedStep seconds, at most kMaxFixedSteps a frame (a long frame
+    // drops the rest, so a stall never snowballs into more work).
+    static constexpr float kFixedStep = 0.02f;
+    static constexpr int kMaxFixedSteps = 5;
+    static inline vanta::Event<> onFixedUpdate;  // after Start, before Update, once per step
+    // Update and late-update phases for subsystems that are not behaviours.
+    static inline vanta::Event<> onUpdate;      // after every behaviour's Update
+    static inline vanta::Event<> onLateUpdate;  // after every behaviour's LateUpdate
+    // Steps the fixed phase ran this frame.
+    static int fixedStepsThisFrame() noexcept;
 
 private:
     static Component* InstantiateComponent(const Component* c, Transform* parent, bool worldPositionStays);

@@ -145,7 +145,9 @@ struct EngineState {
     std::unordered_map<int, Scene*> scenesByHandle;
 
     // Each phase hook's copy of its handlers (Engine::Step runs over it).
-    std::vector<vanta::Action> hookHandlers[5];
+    std::vector<vanta::Action> hookHandlers[8];
+    double fixedAccumulator = 0;  // scaled seconds not yet spent in fixed steps
+    int fixedSteps = 0;
 
     std::vector<ObjRef<Object>> pendingDestroy;
     // Freed objects wait here until no engine call is on the stack.

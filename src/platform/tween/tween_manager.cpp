@@ -1,0 +1,380 @@
+#include "platform/tween/tween_manager.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/core/exceptions.h"
+#include "platform/core/test_resets.h"
+#include "platform/engine/objects/engine.h"
+#include "platform/engine/services/log.h"
+#include "platform/engine/services/time.h"
+
+namespace vanta::tween {
+
+namespace {
+
+struct ManagerState {
+    TweenDefaults defaults;
+    std::vector<Tween*> active;  // in creation order; killed ones until Compact
+    std::vector<Tweener*> freeTweeners;
+    std::vector<Sequence*> freeSequences;
+    int busy = 0;                // update or control passes running
+    bool needsCompact = false;
+    bool hooksInstalled = false;
+    std::uint32_t serial = 0;
+};
+
+ManagerState& S() {
+    static ManagerState s;
+    return s;
+}
+
+// Nested passes compact once, when the outermost ends.
+struct Busy {
+    Busy() { ++S().busy; }
+    ~Busy() {
+        if (--S().busy == 0 && S().needsCompact) TweenManager::Update(UpdateType::Normal, -1, -1);
+    }
+};
+
+void InstallHooks() {
+    ManagerState& s = S();
+    if (s.hooksInstalled) return;
+    s.hooksInstalled = true;
+    using engine::Engine;
+    using engine::Time;
+    Engine::onUpdate.Add([] { TweenManager::Update(UpdateType::Normal, Time::deltaTime(), Time::unscaledDeltaTime()); });
+    Engine::onLateUpdate.Add([] { TweenManager::Update(UpdateType::Late, Time::deltaTime(), Time::unscaledDeltaTime()); });
+    Engine::onFixedUpdate.Add([] {
+        TweenManager::Update(UpdateType::Fixed, Engine::kFixedStep * Time::timeScale(), Engine::kFixedStep);
+    });
+}
+
+[[maybe_unused]] const bool kReset = TestResets::Add("Tween", 150, &TweenManager::ResetForTests);
+
+}  // namespace
+
+bool TweenFilter::Matches(const Tween& t) const noexcept {
+    if (!key) return true;
+    if (id) return t.target() == *key && t.id() == *id;
+    return (!t.target().empty() && t.target() == *key) || (!t.id().empty() && t.id() == *key);
+}
+
+TweenDefaults& TweenManager::defaults() noexcept { return S().defaults; }
+
+void TweenManager::ReportFailure(std::exception_ptr e) noexcept {
+    try {
+        std::rethrow_exception(e);
+    } catch (const std::exception& ex) {
+        engine::Log::Error(std::string("A tween callback failed: ") + ex.what());
+    } catch (...) {
+        engine::Log::Error("A tween callback failed.");
+    }
+}
+
+void TweenManager::RunCallback(const Action& a) noexcept {
+    try {
+        a();
+    } catch (...) {
+        ReportFailure(std::current_exception());
+    }
+}
+
+void TweenManager::RunCallback(const ActionOf<int>& a, int value) noexcept {
+    try {
+        a(value);
+    } catch (...) {
+        ReportFailure(std::current_exception());
+    }
+}
+
+// --- pools ---
+
+void TweenManager::Activate(Tween* t) {
+    ManagerState& s = S();
+    InstallHooks();
+    t->ResetFields();
+    t->m_Active = true;
+    t->m_Playing = true;
+    ++t->m_Generation;
+    t->m_Serial = ++s.serial;
+    s.active.push_back(t);
+}
+
+Tweener* TweenManager::NewTweener(ValueKind kind, float duration) {
+    ManagerState& s = S();
+    Tweener* t;
+    if (!s.freeTweeners.empty()) {
+        t = s.freeTweeners.back();
+        s.freeTweeners.pop_back();
+    } else {
+        t = new Tweener();
+    }
+    Activate(t);
+    t->m_Kind = kind;
+    t->m_Duration = std::isfinite(duration) ? std::max(0.0f, duration) : 0.0f;
+    return t;
+}
+
+Sequence* TweenManager::NewSequence() {
+    ManagerState& s = S();
+    Sequence* q;
+    if (!s.freeSequences.empty()) {
+        q = s.freeSequences.back();
+        s.freeSequences.pop_back();
+    } else {
+        q = new Sequence();
+    }
+    Activate(q);
+    return q;
+}
+
+void TweenManager::Recycle(Tween* t) {
+    ManagerState& s = S();
+    if (!t->m_Recyclable) {
+        delete t;
+        return;
+    }
+    t->ResetFields();
+    if (t->m_IsSequence)
+        s.freeSequences.push_back(static_cast<Sequence*>(t));
+    else
+        s.freeTweeners.push_back(static_cast<Tweener*>(t));
+}
+
+void TweenManager::Compact() {
+    ManagerState& s = S();
+    s.needsCompact = false;
+    std::size_t w = 0;
+    for (std::size_t i = 0; i < s.active.size(); ++i) {
+        Tween* t = s.active[i];
+        if (t->m_Active)
+            s.active[w++] = t;
+        else
+            Recycle(t);
+    }
+    s.active.resize(w);
+}
+
+bool TweenManager::KillTween(Tween* t) {
+    if (!t->m_Active) return false;
+    {
+        Busy busy;
+        t->m_Playing = false;
+        if (t->m_IsSequence) static_cast<Sequence*>(t)->KillChildren();
+        // onKill, then the owner's hook (handles go back to their pool there);
+        // the tween is inactive once both ran.
+        if (t->m_OnKill) {
+            Action keep = t->m_OnKill;
+            RunCallback(keep);
+        }
+        t->m_Active = false;
+        KillHook hook = t->m_KillHook;
+        t->m_KillHook = {};
+        t->m_OnKill = nullptr;
+        if (hook.fn) hook.fn(hook.context, *t);
+        S().needsCompact = true;
+    }
+    return true;
+}
+
+// --- creating ---
+
+Tweener* TweenManager::To(TweenAccessor accessor, engine::Object* object, void* context, ValueKind kind, TweenValue end,
+                          float duration) {
+    Tweener* t = NewTweener(kind, duration);
+    t->m_Accessor = accessor;
+    t->m_Object = object;
+    t->m_Context = context;
+    t->m_End = end;
+    if (object) t->SetTarget(object);
+    return t;
+}
+
+Tweener* TweenManager::To(ActionOf<const TweenValue&> setter, ValueKind kind, TweenValue start, TweenValue end,
+                          float duration) {
+    Tweener* t = NewTweener(kind, duration);
+    // The getter answers the value given at creation, kept in m_Param.
+    t->m_Param = start;
+    t->m_Accessor.get = [](const Tweener& tw, TweenValue& v) { v = tw.m_Param; };
+    t->m_ValueSetter = std::move(setter);
+    t->m_End = end;
+    return t;
+}
+
+Tweener* TweenManager::ToFloat(ActionOf<float> setter, float start, float end, float duration) {
+    return To([setter = std::move(setter)](const TweenValue& v) { setter(v.v[0]); }, ValueKind::Float,
+              TweenValue::Of(start), TweenValue::Of(end), duration);
+}
+
+Tweener* TweenManager::ToInt(ActionOf<int> setter, int start, int end, float duration) {
+    return To([setter = std::move(setter)](const TweenValue& v) { setter(static_cast<int>(std::lround(v.v[0]))); },
+              ValueKind::Int, TweenValue::Of(static_cast<float>(start)), TweenValue::Of(static_cast<float>(end)), duration);
+}
+
+Tweener* TweenManager::Rotate(TweenAccessor accessor, engine::Object* object, void* context, Vector3 end, float duration,
+                              RotateMode mode) {
+    Tweener* t = To(accessor, object, context, ValueKind::Rotation, TweenValue::Of(end), duration);
+    t->m_RotateMode = mode;
+    return t;
+}
+
+Tweener* TweenManager::Shake(TweenAccessor accessor, engine::Object* object, void* context, ValueKind kind,
+                             float duration, Vector3 strength, int vibrato, float randomness, bool fadeOut) {
+    Tweener* t = To(accessor, object, context, kind, {}, duration);
+    t->m_Shape = TweenShape::Shake;
+    t->m_Param = TweenValue::Of(strength);
+    t->m_Vibrato = std::max(1, vibrato);
+    t->m_Randomness = randomness;
+    t->m_FadeOut = fadeOut;
+    t->m_Ease = Ease::Linear;
+    return t;
+}
+
+Tweener* TweenManager::Punch(TweenAccessor accessor, engine::Object* object, void* context, ValueKind kind, Vector3 punch,
+                             float duration, int vibrato, float elasticity) {
+    Tweener* t = To(accessor, object, context, kind, {}, duration);
+    t->m_Shape = TweenShape::Punch;
+    t->m_Param = TweenValue::Of(punch);
+    t->m_Vibrato = std::max(1, vibrato);
+    t->m_Elasticity = elasticity;
+    t->m_Ease = Ease::Linear;
+    return t;
+}
+
+Tweener* TweenManager::Jump(TweenAccessor accessor, engine::Object* object, void* context, ValueKind kind, Vector3 end,
+                            float power, int jumps, float duration) {
+    Tweener* t = To(accessor, object, context, kind, TweenValue::Of(end), duration);
+    t->m_Shape = TweenShape::Jump;
+    t->m_Param = TweenValue::Of(power);
+    t->m_Jumps = std::max(1, jumps);
+    t->m_Ease = Ease::Linear;
+    return t;
+}
+
+Tweener* TweenManager::Path(TweenAccessor accessor, engine::Object* object, void* context, std::span<const Vector3> points,
+                            float duration, PathType type, PathMode mode, int resolution) {
+    Tweener* t = To(accessor, object, context, ValueKind::Vector3, {}, duration);
+    t->m_Shape = TweenShape::Path;
+    t->m_Points.assign(points.begin(), points.end());
+    t->m_PathType = type;
+    t->m_PathMode = mode;
+    t->m_Resolution = std::max(1, resolution);
+    return t;
+}
+
+// --- update ---
+
+void TweenManager::Update(UpdateType type, float deltaTime, float unscaledDeltaTime) {
+    ManagerState& s = S();
+    if (deltaTime >= 0) {
+        Busy busy;
+        // Tweens made by callbacks during this pass wait for the next one.
+        const std::size_t n = s.active.size();
+        for (std::size_t i = 0; i < n; ++i) {
+            Tween* t = s.active[i];
+            if (!t->m_Active || t->m_Parent || t->m_UpdateType != type) continue;
+            if (t->m_HasTargetObject && !t->m_TargetObject) {
+                KillTween(t);
+                continue;
+            }
+            if (!t->m_Playing) continue;
+            double dt = static_cast<double>(t->m_Independent ? unscaledDeltaTime : deltaTime) * t->m_TimeScale;
+            t->Advance(dt);
+            if (t->m_Active && t->m_Complete && !t->m_Backwards && t->m_AutoKill) KillTween(t);
+        }
+        return;  // Busy's end compacts
+    }
+    // Called by the outermost Busy to compact.
+    if (s.busy == 0) Compact();
+}
+
+// --- control ---
+
+template <class Op>
+int TweenManager::ForEach(const TweenFilter& f, Op op) {
+    ManagerState& s = S();
+    Busy busy;
+    int count = 0;
+    const std::size_t n = s.active.size();
+    for (std::size_t i = 0; i < n; ++i) {
+        Tween* t = s.active[i];
+        if (!t->m_Active || t->m_Parent || !f.Matches(*t)) continue;
+        if (op(*t)) ++count;
+    }
+    return count;
+}
+
+int TweenManager::Clear(bool destroy) {
+    int n = ForEach(TweenFilter::All(), [](Tween& t) { return KillTween(&t); });
+    if (destroy) {
+        ManagerState& s = S();
+        for (Tweener* t : s.freeTweeners) delete t;
+        for (Sequence* q : s.freeSequences) delete q;
+        s.freeTweeners.clear();
+        s.freeSequences.clear();
+        s.freeTweeners.shrink_to_fit();
+        s.freeSequences.shrink_to_fit();
+    }
+    return n;
+}
+int TweenManager::Complete(const TweenFilter& f, bool withCallbacks) {
+    return ForEach(f, [withCallbacks](Tween& t) { return t.Complete(withCallbacks); });
+}
+int TweenManager::Flip(const TweenFilter& f) { return ForEach(f, [](Tween& t) { return t.Flip(); }); }
+int TweenManager::Goto(const TweenFilter& f, float to, bool andPlay) {
+    return ForEach(f, [to, andPlay](Tween& t) { return t.Goto(to, andPlay); });
+}
+bool TweenManager::IsTweening(const TweenFilter& f) {
+    for (Tween* t : S().active)
+        if (t->m_Active && !t->m_Parent && t->m_Playing && f.Matches(*t)) return true;
+    return false;
+}
+int TweenManager::Kill(const TweenFilter& f, bool complete) {
+    return ForEach(f, [complete](Tween& t) { return t.Kill(complete); });
+}
+int TweenManager::KillAll(bool complete, std::span<const TweenKey> exclude) {
+    return ForEach(TweenFilter::All(), [complete, exclude](Tween& t) {
+        for (const TweenKey& k : exclude)
+            if (TweenFilter::Of(k).Matches(t)) return false;
+        return t.Kill(complete);
+    });
+}
+int TweenManager::Pause(const TweenFilter& f) { return ForEach(f, [](Tween& t) { return t.Pause(); }); }
+int TweenManager::Play(const TweenFilter& f) { return ForEach(f, [](Tween& t) { return t.Play(); }); }
+int TweenManager::PlayBackwards(const TweenFilter& f) { return ForEach(f, [](Tween& t) { return t.PlayBackwards(); }); }
+int TweenManager::PlayForward(const TweenFilter& f) { return ForEach(f, [](Tween& t) { return t.PlayForward(); }); }
+int TweenManager::Restart(const TweenFilter& f, bool includeDelay) {
+    return ForEach(f, [includeDelay](Tween& t) { return t.Restart(includeDelay); });
+}
+int TweenManager::Rewind(const TweenFilter& f, bool includeDelay) {
+    return ForEach(f, [includeDelay](Tween& t) { return t.Rewind(includeDelay); });
+}
+int TweenManager::SmoothRewind(const TweenFilter& f) { return ForEach(f, [](Tween& t) { return t.SmoothRewind(); }); }
+int TweenManager::TogglePause(const TweenFilter& f) { return ForEach(f, [](Tween& t) { return t.TogglePause(); }); }
+
+int TweenManager::TotalPlayingTweens() {
+    int n = 0;
+    for (Tween* t : S().active)
+        if (t->m_Active && !t->m_Parent && t->m_Playing) ++n;
+    return n;
+}
+int TweenManager::TotalActiveTweens() {
+    int n = 0;
+    for (Tween* t : S().active)
+        if (t->m_Active && !t->m_Parent) ++n;
+    return n;
+}
+std::size_t TweenManager::PooledTweeners() { return S().freeTweeners.size(); }
+std::size_t TweenManager::PooledSequences() { return S().freeSequences.size(); }
+
+void TweenManager::ResetForTests() {
+    ManagerState& s = S();
+    Clear(true);
+    Compact();
+    s.defaults = TweenDefaults();
+    s.busy = 0;
+    // The engine's reset keeps phase hook handlers, so ours stay installed.
+}
+
+}  // namespace vanta::tween
