@@ -213,6 +213,7 @@ lua::BinderList FrameworkList() {
              &BindAssets, &BindResourceLocation, &BindDisposable,
              &BindSceneObjectPool, &BindSceneHelper, &BindScheduler, &BindSchedulerProxy, &BindVantaHelper, &BindTimeHelper,
              &BindVantaSDK, &BindVantaSDKUtil,
+             &BindUIRendererSprite,
              &BindSpriteCollection,
              &game::BindListInt, &game::BindDictIntStr, &game::BindString}};
 }

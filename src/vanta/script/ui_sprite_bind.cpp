@@ -5,6 +5,7 @@
 #include "platform/lua/lua_binding.h"
 #include "vanta/ui/controls/combined_sprite_renderer.h"
 #include "vanta/ui/controls/ui_atlas.h"
+#include "vanta/ui/views/ui_renderer_sprite.h"
 
 namespace vanta::script {
 
@@ -64,6 +65,13 @@ void BindSpriteCollection(lua::LuaState& s) {
         .Property("deadFrames", [](const C& c) { return c.deadFrames; }, [](C& c, int v) { c.deadFrames = v; })
         .Property("attackFrames", [](const C& c) { return c.attackFrames; }, [](C& c, int v) { c.attackFrames = v; })
         .Property("attackIdleFrames", [](const C& c) { return c.attackIdleFrames; }, [](C& c, int v) { c.attackIdleFrames = v; });
+}
+
+void BindUIRendererSprite(lua::LuaState& s) {
+    lua::Class<UIRendererSprite>(s, "UIRendererSprite")
+        .Base<engine::Behaviour>()
+        .Property("spriteName", [](const UIRendererSprite& u) { return u.spriteName(); },
+                  [](UIRendererSprite& u, std::string n) { u.set_spriteName(std::move(n)); });
 }
 
 }  // namespace vanta::script
