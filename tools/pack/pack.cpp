@@ -22,6 +22,7 @@
 #include "platform/engine/assets/object_tree.h"
 #include "platform/engine/assets/texture2d.h"
 #include "platform/engine/objects/engine.h"
+#include "atlas_packer.h"
 #include "component_schema.h"
 #include "pack_manifest.h"
 #include "strict_json.h"
@@ -56,6 +57,7 @@ public:
                 Located loc{b, f.entry, f.primaryType};
                 m_Where[f.path] = loc;
                 m_Where[f.entry] = loc;
+                if (f.kind == Kind::Atlas) IndexAtlas(b, f);
             }
         }
         for (std::size_t b = 0; b < m_Man.bundles.size(); ++b)
@@ -99,13 +101,13 @@ public:
             engine::AssetsManifest::Bundle b;
             b.name = bs.name;
             for (const auto& dep : bs.depends) b.depends.push_back(number.at(dep));
-            for (const FileSpec& f : bs.files) {
+            auto list = [&](const std::string& entry) {
                 engine::AssetsManifest::Asset a;
-                a.path = f.entry;
+                a.path = entry;
                 for (std::size_t r = 0; r < m_Man.roots.size(); ++r) {
                     const std::string& root = m_Man.roots[r];
-                    if (f.entry.size() > root.size() && f.entry.compare(0, root.size(), root) == 0) {
-                        a.path = f.entry.substr(root.size());
+                    if (entry.size() > root.size() && entry.compare(0, root.size(), root) == 0) {
+                        a.path = entry.substr(root.size());
                         a.index = static_cast<std::int32_t>(r + 1);
                         break;
                     }
@@ -115,7 +117,12 @@ public:
                     m_Warnings.push_back("asset path '" + a.path + "' is in bundles '" + it->second + "' and '" + bs.name +
                                          "'; the later bundle wins.");
                 b.assets.push_back(std::move(a));
+            };
+            for (const FileSpec& f : bs.files) {
+                list(f.entry);
                 if (f.kind == Kind::Scene) b.scenes.push_back(SceneName(f));
+                if (f.kind == Kind::Atlas)
+                    for (const AtlasSprite& s : m_Atlases.at(f.path).atlas.sprites) list(AtlasSpriteEntry(f, s));
             }
             d.bundles.push_back(std::move(b));
         }
@@ -127,6 +134,54 @@ public:
     ManifestSpec& manifest() { return m_Man; }
 
 private:
+    struct PackedAtlas {
+        Atlas atlas;
+        engine::FilterMode filter = engine::FilterMode::Bilinear;
+    };
+
+    // A sprite of atlas "X.atlas" is the asset "X.atlas/<name>.png".
+    static std::string AtlasSpriteEntry(const FileSpec& f, const AtlasSprite& s) { return f.entry + "/" + s.name + ".png"; }
+
+    // Atlases are packed while indexing: their sprites are assets that templates
+    // and scripts name.
+    void IndexAtlas(std::size_t b, const FileSpec& f) {
+        std::string filter = "Bilinear";
+        AtlasSource src = ReadAtlasFolder(Source(f.path), f.path, m_Warnings, &filter);
+        static const std::map<std::string, engine::FilterMode> filters = {
+            {"Point", engine::FilterMode::Point}, {"Bilinear", engine::FilterMode::Bilinear}, {"Trilinear", engine::FilterMode::Trilinear}};
+        auto fm = filters.find(filter);
+        if (fm == filters.end()) throw PackError(f.path + "/atlas.json: unknown filter \"" + filter + "\".");
+        PackedAtlas& packed = m_Atlases[f.path];
+        packed.atlas = PackAtlas(std::move(src.inputs), src.settings, f.path);
+        packed.filter = fm->second;
+        for (const AtlasSprite& s : packed.atlas.sprites) {
+            const std::string entry = AtlasSpriteEntry(f, s);
+            if (m_Where.count(entry)) throw PackError(f.path + ": the sprite '" + entry + "' is also a file of the manifest.");
+            m_Where[entry] = Located{b, entry, "Sprite"};
+        }
+    }
+
+    void AddAtlas(engine::BundleWriter& w, const FileSpec& f) {
+        using namespace engine::codec;
+        const PackedAtlas& packed = m_Atlases.at(f.path);
+        TextureDesc t;
+        t.png = engine::EncodePNG(packed.atlas.width, packed.atlas.height, packed.atlas.pixels);
+        t.filter = packed.filter;
+        w.Add(f.entry, "Texture2D", Encode(t));
+        for (const AtlasSprite& s : packed.atlas.sprites) {
+            SpriteDesc d;
+            d.texture.kind = StoredRef::Kind::Asset;
+            d.texture.name = f.entry;
+            d.texture.type = "Texture2D";
+            d.rect = s.rect;
+            d.pivot = s.pivot;
+            d.pixelsPerUnit = s.pixelsPerUnit;
+            d.border = s.border;
+            d.padding = s.padding;
+            w.Add(AtlasSpriteEntry(f, s), "Sprite", Encode(d));
+        }
+    }
+
     const FileSpec& Find(std::size_t b, const std::string& path) const {
         for (const FileSpec& f : m_Man.bundles[b].files)
             if (f.path == path) return f;
@@ -261,6 +316,7 @@ private:
         switch (f.kind) {
             case Kind::Text: w.Add(f.entry, "TextAsset", Encode(TextDesc{Read(f)})); break;
             case Kind::Texture: AddTexture(w, f); break;
+            case Kind::Atlas: AddAtlas(w, f); break;
             case Kind::Font: {
                 FontDesc d;
                 d.name = Stem(f.entry);
@@ -848,6 +904,7 @@ private:
     std::unordered_map<std::string, Located> m_Where;
     std::vector<std::pair<std::size_t, std::string>> m_ShaderFiles;
     std::map<std::string, Located> m_Shaders;
+    std::map<std::string, PackedAtlas> m_Atlases;
     std::size_t m_Current = 0;
 };
 

@@ -84,6 +84,7 @@ Kind KindOf(const std::string& path, const std::string& forced, const std::strin
     if (EndsWith(p, ".controller.json")) return Kind::Controller;
     if (EndsWith(p, ".shader.json") || EndsWith(p, ".shader") || EndsWith(p, ".glsl")) return Kind::Shader;
     if (EndsWith(p, ".png")) return Kind::Texture;
+    if (EndsWith(p, ".atlas")) return Kind::Atlas;
     if (EndsWith(p, ".ttf") || EndsWith(p, ".otf")) return Kind::Font;
     if (EndsWith(p, ".wav") || EndsWith(p, ".ogg") || EndsWith(p, ".mp3")) return Kind::Audio;
     if (EndsWith(p, ".lang.asset")) return Kind::Localizable;
@@ -111,6 +112,7 @@ const char* PrimaryType(Kind k) {
         case Kind::Text: return "TextAsset";
         case Kind::Clip: return "AnimationClip";
         case Kind::Controller: return "AnimatorController";
+        case Kind::Atlas: return "Texture2D";
     }
     return "Object";
 }
@@ -124,12 +126,14 @@ const std::vector<std::string_view>& FileOptionKeys(Kind k) {
     static const std::vector<std::string_view> audio = {"path",      "type",      "length",  "channels",
                                                         "frequency", "streaming", "loadType"};
     static const std::vector<std::string_view> scene = {"path", "type", "sceneName"};
+    static const std::vector<std::string_view> atlas = {"path"};
     static const std::vector<std::string_view> other = {"path", "type"};
     switch (k) {
         case Kind::Texture: return texture;
         case Kind::Font: return font;
         case Kind::Audio: return audio;
         case Kind::Scene: return scene;
+        case Kind::Atlas: return atlas;
         default: return other;
     }
 }

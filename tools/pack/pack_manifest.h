@@ -90,7 +90,8 @@ struct Json {
 };
 
 
-enum class Kind { Template, Scene, Material, Mesh, Shader, Texture, Font, Audio, Localizable, Text, Clip, Controller };
+// Atlas: a folder "X.atlas" of PNGs (atlas_packer.h) packed into one texture.
+enum class Kind { Template, Scene, Material, Mesh, Shader, Texture, Font, Audio, Localizable, Text, Clip, Controller, Atlas };
 
 struct FileSpec {
     std::string path;   // source-relative, as the manifest names it

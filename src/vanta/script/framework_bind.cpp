@@ -18,6 +18,7 @@
 #include "vanta/script/assets_bind.h"
 #include "vanta/script/script_binders.h"
 #include "vanta/script/script_internal.h"
+#include "vanta/script/ui_sprite_bind.h"
 
 namespace vanta::script {
 
@@ -206,9 +207,15 @@ void BindTimeHelper(LuaState& s) {
 lua::BinderList FrameworkList() {
     return {kFrameworkListOrder,
             "framework (BindCustom)",
-            {&BindFileHelper, &BindLanguage, &BindLocale, &BindAssets, &BindResourceLocation, &BindDisposable,
+            {&BindFileHelper, &BindLanguage, &BindLocale,
+             &BindCombinedSpriteRenderer,
+             &BindUIAtlas, &BindUIFont,
+             &BindAssets, &BindResourceLocation, &BindDisposable,
              &BindSceneObjectPool, &BindSceneHelper, &BindScheduler, &BindSchedulerProxy, &BindVantaHelper, &BindTimeHelper,
-             &BindVantaSDK, &BindVantaSDKUtil, &game::BindListInt, &game::BindDictIntStr, &game::BindString}};
+             &BindVantaSDK, &BindVantaSDKUtil,
+             &BindUIRendererSprite,
+             &BindSpriteCollection,
+             &game::BindListInt, &game::BindDictIntStr, &game::BindString}};
 }
 
 std::vector<std::string> FrameworkClassNames() {
