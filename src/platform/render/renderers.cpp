@@ -7,6 +7,7 @@
 #include "platform/engine/objects/transform.h"
 #include "platform/render/camera.h"
 #include "platform/render/draw_list.h"
+#include "platform/render/effects/animator.h"
 #include "platform/render/effects/particle_system.h"
 #include "platform/render/line_renderers.h"
 #include "platform/render/particle_renderer.h"
@@ -246,6 +247,8 @@ void RegisterComponentTypes() {
     engine::ComponentTypes::Register<TrailRenderer>();
     engine::ComponentTypes::Register<engine::ParticleSystem>();
     engine::ComponentTypes::Register<ParticleSystemRenderer>();
+    engine::ComponentTypes::Register<engine::Animator>();
+    engine::ComponentTypes::Register<engine::Animation>();
 }
 
 }  // namespace vanta::render

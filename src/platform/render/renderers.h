@@ -142,8 +142,8 @@ private:
 
 
 // Registers the render component types (cameras, renderers, mesh filters,
-// lines, trails, particle systems and their renderer) so templates and scenes
-// can name them.
+// lines, trails, particle systems and their renderer, animators and clip
+// players) so templates and scenes can name them.
 void RegisterComponentTypes();
 
 }  // namespace vanta::render
