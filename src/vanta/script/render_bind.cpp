@@ -311,15 +311,7 @@ void BindRenderer(LuaState& s) {
     lua::Class<Renderer>(s, "Renderer")
         .Base<Behaviour>()
         .Property("sharedMaterial", &Renderer::sharedMaterial, &Renderer::set_sharedMaterial)
-        // One material per renderer is shared: this renderer's edits stay its own.
-        .Property("material", [](Renderer& r) -> Material* {
-            Material* m = r.sharedMaterial();
-            if (!m || m->name().ends_with(" (Instance)")) return m;
-            Material* copy = Material::Create(*m);
-            copy->set_name(m->name() + " (Instance)");
-            r.set_sharedMaterial(copy);
-            return copy;
-        }, &Renderer::set_sharedMaterial)
+        .Property("material", &Renderer::material, &Renderer::set_sharedMaterial)
         .Property("sharedMaterials", [](const Renderer& r) {
             std::vector<ObjRef<Material>> out;
             for (Material* m : r.sharedMaterials()) out.emplace_back(m);
