@@ -7,6 +7,7 @@
 #include "platform/engine/objects/transform.h"
 #include "platform/render/camera.h"
 #include "platform/render/draw_list.h"
+#include "platform/render/effects/animator.h"
 #include "platform/render/effects/particle_system.h"
 #include "platform/render/line_renderers.h"
 #include "platform/render/particle_renderer.h"
@@ -83,6 +84,16 @@ void Renderer::set_sharedMaterials(const std::vector<Material*>& m) {
     m_Materials.clear();
     for (Material* x : m) m_Materials.emplace_back(x);
 }
+Material* Renderer::material() {
+    Material* m = sharedMaterial();
+    if (!m || m == m_OwnMaterial.get()) return m;
+    Material* copy = Material::Create(*m);
+    copy->set_name(m->name() + " (Instance)");
+    m_OwnMaterial = copy;
+    set_sharedMaterial(copy);
+    return copy;
+}
+
 Material* Renderer::MaterialAt(int i) const {
     if (m_Materials.empty()) return nullptr;
     return m_Materials[std::min<std::size_t>(static_cast<std::size_t>(i), m_Materials.size() - 1)].get();
@@ -246,6 +257,8 @@ void RegisterComponentTypes() {
     engine::ComponentTypes::Register<TrailRenderer>();
     engine::ComponentTypes::Register<engine::ParticleSystem>();
     engine::ComponentTypes::Register<ParticleSystemRenderer>();
+    engine::ComponentTypes::Register<engine::Animator>();
+    engine::ComponentTypes::Register<engine::Animation>();
 }
 
 }  // namespace vanta::render

@@ -38,6 +38,10 @@ public:
     // One material per sub-mesh (the last repeats for further sub-meshes).
     std::vector<engine::Material*> sharedMaterials() const;
     void set_sharedMaterials(const std::vector<engine::Material*>& m);
+    // This renderer's own copy of the first material, made on first use (and
+    // again once another material was set), so edits reach no other renderer.
+    // Null when there is no material.
+    engine::Material* material();
 
     const std::string& sortingLayerName() const noexcept { return m_SortingLayer; }
     void set_sortingLayerName(std::string name) { m_SortingLayer = std::move(name); }
@@ -67,6 +71,7 @@ protected:
 
 private:
     std::size_t m_ListIndex = static_cast<std::size_t>(-1);
+    engine::ObjRef<engine::Material> m_OwnMaterial;
 };
 
 class MeshFilter : public engine::Component {
@@ -142,8 +147,8 @@ private:
 
 
 // Registers the render component types (cameras, renderers, mesh filters,
-// lines, trails, particle systems and their renderer) so templates and scenes
-// can name them.
+// lines, trails, particle systems and their renderer, animators and clip
+// players) so templates and scenes can name them.
 void RegisterComponentTypes();
 
 }  // namespace vanta::render

@@ -17,6 +17,7 @@
 #include "platform/engine/objects/transform.h"
 #include "platform/lua/lua_binding.h"
 #include "platform/lua/lua_routine.h"
+#include "vanta/script/render_bind.h"
 #include "vanta/script/script_binders.h"
 #include "vanta/script/script_internal.h"
 
@@ -359,7 +360,10 @@ lua::BinderList EngineCoreList() {
             "engine core",
             {&BindVector2, &BindVector3, &BindQuaternion, &BindColor, &BindObject, &BindSceneObject, &BindComponent,
              &BindTransform, &BindBehaviour, &BindRoutineHandle, &BindTextAsset, &BindTime, &BindScreen,
-             &BindApplication, &BindKeyCode, &BindInput, &BindDebug, &BindResources, &BindPrefs}};
+             &BindApplication, &BindKeyCode, &BindInput, &BindDebug, &BindResources, &BindPrefs,
+             // The renderer's classes (render_bind.cpp).
+             &BindRenderValues, &BindComponentLookup, &BindTexture, &BindShader, &BindMaterial, &BindMesh, &BindSprite,
+             &BindCamera, &BindRenderer, &BindLineRenderers, &BindParticleSystem, &BindAnimator, &BindPhysics}};
 }
 
 }  // namespace vanta::script
