@@ -5,8 +5,10 @@
 // one with 100; 40,000 objects created and destroyed against 10,000). Allocations per
 // operation are counted by replacing the global allocation functions in this binary.
 // The create/destroy runs also take 2,500 objects: from 10,000 to 40,000 the working
-// set (about 450 bytes an object) outgrows a shared L3, so that ratio also measures
-// the cache, and the 2,500 -> 10,000 ratio shows the work alone.
+// set outgrows what a shared L3 keeps, so that ratio also measures the cache, and the
+// 2,500 -> 10,000 ratio shows the work alone. An object with only its transform
+// touches about 270 bytes (scene object 128, transform 224 of which the 80-byte
+// world cache stays untouched until read, no separate component list).
 #include <benchmark/benchmark.h>
 
 #include <cstdint>

@@ -134,6 +134,58 @@ TEST_F(Objects, ActiveInHierarchyAndLayersAndTags) {
     EXPECT_EQ(SceneObject::Create()->name(), "New Game Object");
 }
 
+// The first component is held inline and later ones on the heap: the attach order
+// must survive the move and the removal of any one of them.
+TEST_F(Objects, ComponentsKeepAttachOrderThroughGrowthAndRemoval) {
+    for (int removed = 1; removed <= 4; ++removed) {
+        auto* o = SceneObject::Create("o");
+        std::vector<Component*> expected{o->transform()};
+        for (int i = 0; i < 4; ++i) expected.push_back(i % 2 ? static_cast<Component*>(o->AddComponent<Text>())
+                                                              : o->AddComponent<Image>());
+        Engine::DestroyImmediate(expected[static_cast<std::size_t>(removed)]);
+        expected.erase(expected.begin() + removed);
+        ASSERT_EQ(o->componentCount(), 4) << "removed " << removed;
+        for (int i = 0; i < 4; ++i) EXPECT_EQ(o->GetComponentAt(i), expected[static_cast<std::size_t>(i)]);
+        o->AddComponent<Image>();
+        EXPECT_EQ(o->componentCount(), 5);
+        Engine::DestroyImmediate(o);
+    }
+}
+
+TEST_F(Objects, TagsAreSharedAndReset) {
+    auto* a = SceneObject::Create("a");
+    auto* b = SceneObject::Create("b");
+    EXPECT_EQ(a->tag(), "Untagged");
+    std::string tag = "Enemy";
+    a->set_tag(tag);
+    b->set_tag("Enemy");
+    tag = "changed";  // the object keeps its own copy
+    EXPECT_EQ(&a->tag(), &b->tag());
+    EXPECT_TRUE(b->CompareTag("Enemy"));
+    a->set_tag("Untagged");
+    EXPECT_EQ(a->tag(), "Untagged");
+    EXPECT_EQ(b->tag(), "Enemy");
+}
+
+// Destroyed objects leave empty slots in their scene's list, which new objects
+// close up: the count and each object's removal stay right throughout.
+TEST_F(Objects, SceneObjectCountThroughDestroyAndCreate) {
+    Scene* scene = SceneManager::GetActiveScene();
+    const int base = scene->objectCount();
+    std::vector<ObjRef<SceneObject>> objects;
+    for (int i = 0; i < 200; ++i) objects.emplace_back(SceneObject::Create("o"));
+    for (int i = 0; i < 200; i += 3) Engine::DestroyImmediate(objects[static_cast<std::size_t>(i)]);
+    for (int i = 1; i < 150; i += 3) Engine::Destroy(objects[static_cast<std::size_t>(i)]);
+    Steps(1);
+    const int left = 200 - 67 - 50;
+    EXPECT_EQ(scene->objectCount(), base + left);
+    for (int i = 0; i < 100; ++i) objects.emplace_back(SceneObject::Create("n"));
+    EXPECT_EQ(scene->objectCount(), base + left + 100);
+    for (auto& o : objects) Engine::DestroyImmediate(o);
+    EXPECT_EQ(scene->objectCount(), base);
+    for (auto& o : objects) EXPECT_FALSE(o);
+}
+
 TEST_F(Objects, ScenesAndDontDestroyOnLoad) {
     Scene* first = SceneManager::GetActiveScene();
     ASSERT_NE(first, nullptr);

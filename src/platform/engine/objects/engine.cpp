@@ -191,6 +191,10 @@ void RunDeferredDestruction() {
         if (o) {
             ObjectAccess::SetDestroyPending(*o, false);
             Engine::DestroyImmediate(o);
+            // No script or engine call is on the stack between two of these, so the
+            // object's memory goes back while it is still in the cache: freeing the
+            // whole batch at the frame end walked every object a second time.
+            if (st.callDepth == 0) internal::CollectGraveyard(true);
         }
     }
     st.pendingDestroy.clear();

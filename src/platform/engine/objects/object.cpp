@@ -50,6 +50,16 @@ Object::~Object() {
 
 int Object::liveCount() noexcept { return s_LiveCount; }
 
+const std::string& Object::name() const noexcept {
+    static const std::string kNone;
+    return m_Name ? *m_Name : kNone;
+}
+
+void Object::set_name(std::string name) {
+    if (m_Name) *m_Name = std::move(name);
+    else m_Name = std::make_unique<std::string>(std::move(name));
+}
+
 void Object::MarkDestroyed() noexcept {
     if (m_Destroyed) return;
     m_Destroyed = true;

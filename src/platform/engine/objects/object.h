@@ -48,8 +48,8 @@ public:
     // Engine objects that exist right now (created and not yet freed).
     static int liveCount() noexcept;
     // Components report their scene object's name.
-    virtual const std::string& name() const noexcept { return m_Name; }
-    virtual void set_name(std::string name) { m_Name = std::move(name); }
+    virtual const std::string& name() const noexcept;
+    virtual void set_name(std::string name);
 
     // False once the object has been destroyed (its handles read as null).
     bool alive() const noexcept { return !m_Destroyed; }
@@ -84,7 +84,10 @@ private:
     bool m_Destroyed = false;
     bool m_DestroyPending = false;
     std::uint8_t m_Kind = 0;
-    std::string m_Name;
+    // Made on the first set_name: components never need one (they report their
+    // scene object's name) and scene objects keep their own, so the most numerous
+    // objects carry a pointer rather than a whole string.
+    std::unique_ptr<std::string> m_Name;
 };
 
 template <class T>

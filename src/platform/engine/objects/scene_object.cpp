@@ -1,6 +1,7 @@
 #include "platform/engine/objects/scene_object.h"
 
 #include <algorithm>
+#include <unordered_set>
 
 #include "platform/engine/objects/engine_internal.h"
 #include "platform/engine/services/log.h"
@@ -11,8 +12,7 @@ namespace vanta::engine {
 
 using internal::State;
 
-SceneObject::SceneObject(std::string name) {
-    set_name(std::move(name));
+SceneObject::SceneObject(std::string name) : m_ObjectName(std::move(name)) {
     auto t = std::make_unique<Transform>();
     t->m_SceneObject = this;
     t->m_Calls = ComponentTypes::Of<Transform>().calls();
@@ -21,6 +21,19 @@ SceneObject::SceneObject(std::string name) {
 }
 
 SceneObject::~SceneObject() = default;
+
+const std::string SceneObject::kUntaggedTag = "Untagged";
+
+void SceneObject::set_tag(std::string tag) {
+    if (tag == kUntaggedTag) {
+        m_Tag = &kUntaggedTag;
+        return;
+    }
+    // Nodes never move, so the pointers stay valid; tags are never dropped (a game
+    // has a handful of them).
+    static std::unordered_set<std::string> tags;
+    m_Tag = &*tags.insert(std::move(tag)).first;
+}
 
 SceneObject* SceneObject::Create(std::string name) { return Create(std::move(name), nullptr); }
 

@@ -13,6 +13,7 @@
 
 #include "platform/engine/objects/block_pool.h"
 #include "platform/engine/objects/component.h"
+#include "platform/engine/objects/component_list.h"
 #include "platform/engine/objects/component_type.h"
 #include "platform/engine/objects/object.h"
 
@@ -41,6 +42,9 @@ public:
 
     ~SceneObject() override;
 
+    const std::string& name() const noexcept override { return m_ObjectName; }
+    void set_name(std::string name) override { m_ObjectName = std::move(name); }
+
     Transform* transform() const noexcept { return m_Transform; }
     // The scene holding the object; null for detached objects.
     Scene* scene() const noexcept;
@@ -54,9 +58,9 @@ public:
 
     int layer() const noexcept { return m_Layer; }
     void set_layer(int layer) noexcept { m_Layer = layer; }
-    const std::string& tag() const noexcept { return m_Tag; }
-    void set_tag(std::string tag) { m_Tag = std::move(tag); }
-    bool CompareTag(std::string_view tag) const noexcept { return m_Tag == tag; }
+    const std::string& tag() const noexcept { return *m_Tag; }
+    void set_tag(std::string tag);
+    bool CompareTag(std::string_view tag) const noexcept { return *m_Tag == tag; }
 
     // Adds a component of type T (constructed from args). On an object active in a
     // live scene its Awake and OnEnable run before this returns. Adding a Transform
@@ -168,14 +172,18 @@ private:
         static_cast<std::vector<T*>*>(out)->push_back(static_cast<T*>(c));
     }
 
-    std::vector<std::unique_ptr<Component>> m_Components;
+    std::string m_ObjectName;
+    ComponentList m_Components;
     Transform* m_Transform = nullptr;
     Scene* m_Scene = nullptr;  // owner; the detached store for templates
     int m_SceneSlot = -1;      // index in the owner's object list
     int m_Layer = 0;
     bool m_ActiveSelf = true;
     bool m_Destroying = false;  // being destroyed: inactive in the hierarchy from then on
-    std::string m_Tag = "Untagged";
+    // Tags are few and shared by many objects: each is kept once (InternTag) and
+    // an object holds a pointer to it, a quarter of a string's footprint.
+    const std::string* m_Tag = &kUntaggedTag;
+    static const std::string kUntaggedTag;
 };
 
 template <class T, class... A>

@@ -65,16 +65,16 @@ const Matrix4x4& Transform::localToWorldMatrix() const {
     if (m_WorldDirty) {
         Matrix4x4 local = Matrix4x4::TRS(m_LocalPosition, m_LocalRotation, m_LocalScale);
         if (m_Parent) {
-            m_LocalToWorld = m_Parent->localToWorldMatrix() * local;
-            m_WorldRotation = m_Parent->m_WorldRotation * m_LocalRotation;
+            m_World.v.localToWorld = m_Parent->localToWorldMatrix() * local;
+            m_World.v.rotation = m_Parent->m_World.v.rotation * m_LocalRotation;
         } else {
-            m_LocalToWorld = local;
-            m_WorldRotation = m_LocalRotation;
+            m_World.v.localToWorld = local;
+            m_World.v.rotation = m_LocalRotation;
         }
         m_WorldDirty = false;
         m_SubtreeStale = false;
     }
-    return m_LocalToWorld;
+    return m_World.v.localToWorld;
 }
 
 Vector3 Transform::position() const {
@@ -89,7 +89,7 @@ void Transform::set_position(Vector3 p) {
 
 Quaternion Transform::rotation() const {
     localToWorldMatrix();  // brings the cached world rotation up to date
-    return m_WorldRotation;
+    return m_World.v.rotation;
 }
 
 void Transform::set_rotation(Quaternion q) {

@@ -139,14 +139,23 @@ private:
     Transform* m_Parent = nullptr;
     SiblingList m_Children;
     int m_SiblingIndex = -1;  // slot in the parent's children or the scene's roots
-    mutable Matrix4x4 m_LocalToWorld = Matrix4x4::identity();
-    mutable Quaternion m_WorldRotation;
     mutable bool m_WorldDirty = true;
     // This transform and its whole subtree are stale with hasChanged set: marking
     // them again changes nothing. Cleared by a read of the placement here and by
     // clearing hasChanged here or below.
     mutable bool m_SubtreeStale = false;
     bool m_HasChanged = true;
+    // The world placement, valid while !m_WorldDirty. Left unset until first read:
+    // most transforms are made and destroyed without one, and their lines are then
+    // never touched.
+    union WorldCache {
+        WorldCache() noexcept {}
+        struct {
+            Matrix4x4 localToWorld;
+            Quaternion rotation;
+        } v;
+    };
+    mutable WorldCache m_World;
 };
 
 }  // namespace vanta::engine

@@ -44,6 +44,16 @@ Transform* Scene::GetRoot(int index) const {
 }
 
 void Scene::Adopt(std::unique_ptr<SceneObject> obj) {
+    if (m_ObjectHoles > 32 && m_ObjectHoles * 2 > static_cast<int>(m_Objects.size())) {
+        std::size_t w = 0;
+        for (auto& o : m_Objects) {
+            if (!o) continue;
+            o->m_SceneSlot = static_cast<int>(w);
+            m_Objects[w++] = std::move(o);
+        }
+        m_Objects.resize(w);
+        m_ObjectHoles = 0;
+    }
     obj->m_Scene = this;
     obj->m_SceneSlot = static_cast<int>(m_Objects.size());
     m_Objects.push_back(std::move(obj));
@@ -53,11 +63,11 @@ std::unique_ptr<SceneObject> Scene::Release(SceneObject* obj) {
     int slot = obj->m_SceneSlot;
     if (slot < 0 || slot >= static_cast<int>(m_Objects.size()) || m_Objects[slot].get() != obj) return nullptr;
     std::unique_ptr<SceneObject> out = std::move(m_Objects[slot]);
-    if (slot != static_cast<int>(m_Objects.size()) - 1) {
-        m_Objects[slot] = std::move(m_Objects.back());
-        m_Objects[slot]->m_SceneSlot = slot;
+    ++m_ObjectHoles;
+    while (!m_Objects.empty() && !m_Objects.back()) {
+        m_Objects.pop_back();
+        --m_ObjectHoles;
     }
-    m_Objects.pop_back();
     out->m_Scene = nullptr;
     out->m_SceneSlot = -1;
     return out;

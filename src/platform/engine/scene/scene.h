@@ -40,7 +40,7 @@ public:
     void GetRootObjects(std::vector<SceneObject*>& out) const;
     Transform* GetRoot(int index) const;
     // Every object of the scene, roots and descendants, in no particular order.
-    int objectCount() const noexcept { return static_cast<int>(m_Objects.size()); }
+    int objectCount() const noexcept { return static_cast<int>(m_Objects.size()) - m_ObjectHoles; }
 
 private:
     friend class SceneManager;
@@ -59,7 +59,11 @@ private:
     std::string m_Path;
     bool m_Loaded = true;   // live: lifecycle runs for its objects
     bool m_DontDestroyOnLoad = false;
+    // Owned objects; a released one leaves a null slot (moving the last one in
+    // would touch an object far from the one being destroyed). Compacted once
+    // half the slots are empty.
     std::vector<std::unique_ptr<SceneObject>> m_Objects;
+    int m_ObjectHoles = 0;
     SiblingList m_Roots;
 };
 
