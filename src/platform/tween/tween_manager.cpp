@@ -50,7 +50,7 @@ void InstallHooks() {
     });
 }
 
-[[maybe_unused]] const bool kReset = TestResets::Add("Tween", 150, &TweenManager::ResetForTests);
+[[maybe_unused]] const bool kReset = TestResets::Add("Tween", 95, &TweenManager::ResetForTests);
 
 }  // namespace
 

@@ -18,6 +18,7 @@
 #include "vanta/script/assets_bind.h"
 #include "vanta/script/script_binders.h"
 #include "vanta/script/script_internal.h"
+#include "vanta/script/tween_bind.h"
 
 namespace vanta::script {
 
@@ -206,7 +207,10 @@ void BindTimeHelper(LuaState& s) {
 lua::BinderList FrameworkList() {
     return {kFrameworkListOrder,
             "framework (BindCustom)",
-            {&BindFileHelper, &BindLanguage, &BindLocale, &BindAssets, &BindResourceLocation, &BindDisposable,
+            {&BindFileHelper, &BindLanguage, &BindLocale,
+             &BindTweenEase, &BindVantaTween, &BindTweenUpdateType, &BindTweenLoopType, &BindTween, &BindTweener,
+             &BindSequence, &BindTweenRotateMode, &BindTweenPathType, &BindTweenPathMode,
+             &BindAssets, &BindResourceLocation, &BindDisposable,
              &BindSceneObjectPool, &BindSceneHelper, &BindScheduler, &BindSchedulerProxy, &BindVantaHelper, &BindTimeHelper,
              &BindVantaSDK, &BindVantaSDKUtil, &game::BindListInt, &game::BindDictIntStr, &game::BindString}};
 }
