@@ -129,7 +129,8 @@ INSTANTIATE_TEST_SUITE_P(Scripts, LuaBehaviour,
                                            ScriptCase{"general_classes.lua", 5}, ScriptCase{"surface.lua", 5},
                                            ScriptCase{"routines.lua", 20},
                                            ScriptCase{"sdk_login.lua", 30}, ScriptCase{"sdk_messages.lua", 30},
-                                           ScriptCase{"sdk_track_event.lua", 10}, ScriptCase{"locale.lua", 10}),
+                                           ScriptCase{"sdk_track_event.lua", 10}, ScriptCase{"locale.lua", 10},
+                                           ScriptCase{"tween.lua", 60}),
                          [](const ::testing::TestParamInfo<ScriptCase>& i) {
                              std::string n = i.param.script;
                              return n.substr(0, n.size() - 4);

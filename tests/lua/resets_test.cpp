@@ -12,7 +12,7 @@ namespace vanta::test {
 namespace {
 
 TEST(TestResetsOfTheHost, EverySubsystemInLayerOrder) {
-    const std::vector<std::string> expected = {"VantaLua",  "Scheduler",     "VantaHelper", "Assets", "Locale",
+    const std::vector<std::string> expected = {"Tweening", "Tween", "VantaLua",  "Scheduler",     "VantaHelper", "Assets", "Locale",
                                                "TimeHelper", "VantaSDK",     "VantaSDKUtil", "NativeSdk", "Java",
                                                "NativeLibrary", "Engine", "Log"};
     EXPECT_EQ(TestResets::Names(), expected);

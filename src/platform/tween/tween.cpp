@@ -89,10 +89,8 @@ Tween& Tween::SetUpdate(UpdateType type, bool independentUpdate) {
     return *this;
 }
 
-void Tween::ResetFields() noexcept {
+void Tween::ApplyDefaults() noexcept {
     const TweenDefaults& d = TweenManager::defaults();
-    m_Active = m_Playing = m_Backwards = m_Complete = m_Started = m_PlayFired = m_DelayComplete = false;
-    m_Relative = m_SpeedBased = m_KillPending = false;
     m_AutoKill = d.autoKill;
     m_Recyclable = d.recyclable;
     m_Independent = d.independentUpdate;
@@ -101,6 +99,12 @@ void Tween::ResetFields() noexcept {
     m_Ease = d.ease;
     m_Overshoot = d.overshoot;
     m_Period = d.period;
+}
+
+void Tween::ResetFields() noexcept {
+    m_Active = m_Playing = m_Backwards = m_Complete = m_Started = m_PlayFired = m_DelayComplete = false;
+    m_Relative = m_SpeedBased = m_KillPending = false;
+    ApplyDefaults();
     m_Delay = m_ElapsedDelay = m_Duration = 0;
     m_TimeScale = 1;
     m_Loops = 1;
@@ -112,6 +116,7 @@ void Tween::ResetFields() noexcept {
     m_TargetObject = nullptr;
     m_HasTargetObject = false;
     m_OnComplete = m_OnKill = m_OnPause = m_OnPlay = m_OnRewind = m_OnStart = m_OnStepComplete = m_OnUpdate = nullptr;
+    m_HasOnUpdate = false;
     m_OnWaypointChange = nullptr;
     m_KillHook = {};
 }
@@ -366,6 +371,7 @@ void Tweener::ResetFields() noexcept {
     m_RotateMode = RotateMode::Fast;
     m_From = m_FromRelative = m_Snapping = false;
     m_FadeOut = true;
+    m_Fast = false;
     m_PathType = PathType::Linear;
     m_PathMode = PathMode::Full3D;
     m_Resolution = 10;
@@ -502,6 +508,21 @@ void Tweener::Startup() {
     }
     // A tween shows its start value from the moment it starts.
     if (m_Kind != ValueKind::Rotation && !m_From) ApplyAt(0, -1, 0, false);
+    m_Fast = m_Shape == TweenShape::Plain && m_Kind != ValueKind::Rotation && m_Kind != ValueKind::Int && m_Loops == 1 &&
+             !m_Parent;
+}
+
+bool Tweener::AdvanceFast(double dt) {
+    if (!m_Fast || m_Backwards || m_Snapping || !m_PlayFired) return false;
+    const double to = m_Position + dt;
+    if (!(to < m_Duration) || dt < 0) return false;
+    m_Position = to;
+    const float e = Evaluate(m_Ease, static_cast<float>(to / m_Duration), m_Overshoot, m_Period);
+    TweenValue v;
+    for (int i = 0; i < 4; ++i) v.v[i] = m_Start.v[i] + m_Change.v[i] * e;
+    Write(v);
+    if (m_HasOnUpdate) Fire(m_OnUpdate);
+    return true;
 }
 
 void Tweener::BuildPath() {

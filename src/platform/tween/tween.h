@@ -211,7 +211,11 @@ public:
     Tween& OnRewind(Action a) { m_OnRewind = std::move(a); return *this; }
     Tween& OnStart(Action a) { m_OnStart = std::move(a); return *this; }
     Tween& OnStepComplete(Action a) { m_OnStepComplete = std::move(a); return *this; }
-    Tween& OnUpdate(Action a) { m_OnUpdate = std::move(a); return *this; }
+    Tween& OnUpdate(Action a) {
+        m_OnUpdate = std::move(a);
+        m_HasOnUpdate = static_cast<bool>(m_OnUpdate);
+        return *this;
+    }
     Tween& OnWaypointChange(ActionOf<int> a) { m_OnWaypointChange = std::move(a); return *this; }
     // Runs just before onKill's slot is cleared, after the user's onKill.
     void SetKillHook(KillHook h) noexcept { m_KillHook = h; }
@@ -245,7 +249,8 @@ protected:
     // Applies the loop-local time `local` of loop `loop` (Yoyo already folded),
     // moving from `fromLocal` (for sequences, whose callbacks lie in between).
     virtual void ApplyAt(int loop, double fromLocal, double local, bool callbacks) = 0;
-    virtual void ResetFields() noexcept;  // back to the defaults, before reuse
+    virtual void ResetFields() noexcept;  // everything cleared, the defaults applied
+    void ApplyDefaults() noexcept;        // the settings TweenDefaults gives
 
     // Moves to position `to` (clamped), firing callbacks when asked; the
     // heart of update and control.
@@ -273,6 +278,8 @@ protected:
     bool m_SpeedBased = false;
     bool m_Independent = false;
     bool m_KillPending = false;   // killed while the manager iterates
+    bool m_HasTargetObject = false;
+    bool m_HasOnUpdate = false;   // read every frame: kept beside the other hot fields
     UpdateType m_UpdateType = UpdateType::Normal;
     LoopType m_LoopType = LoopType::Restart;
     Ease m_Ease = Ease::QuadOut;
@@ -291,7 +298,6 @@ protected:
     TweenKey m_Id;
     TweenKey m_Target;
     engine::ObjRef<engine::Object> m_TargetObject;
-    bool m_HasTargetObject = false;
 
     Action m_OnComplete, m_OnKill, m_OnPause, m_OnPlay, m_OnRewind, m_OnStart, m_OnStepComplete, m_OnUpdate;
     ActionOf<int> m_OnWaypointChange;
@@ -340,10 +346,18 @@ private:
     Vector3 ShapeOffset(float t, float eased) const;
     void PathValue(float eased, Vector3& pos, int& waypoint) const;
     void BuildPath();
+    // The common case in one step: a plain value inside its single loop, going
+    // forward. False when the general path must run.
+    bool AdvanceFast(double dt);
 
     friend class TweenManager;
     friend class TweenBuilder;
 
+    // Read every frame: first, together.
+    TweenValue m_Start, m_Change;
+    TweenAccessor m_Accessor;
+    void* m_Context = nullptr;
+    ActionOf<const TweenValue&> m_ValueSetter;
     ValueKind m_Kind = ValueKind::Float;
     TweenShape m_Shape = TweenShape::Plain;
     RotateMode m_RotateMode = RotateMode::Fast;
@@ -351,6 +365,7 @@ private:
     bool m_FromRelative = false;
     bool m_Snapping = false;
     bool m_FadeOut = true;
+    bool m_Fast = false;  // AdvanceFast applies (set when it starts)
     PathType m_PathType = PathType::Linear;
     PathMode m_PathMode = PathMode::Full3D;
     int m_Resolution = 10;
@@ -360,12 +375,9 @@ private:
     float m_Randomness = 90;
     float m_Elasticity = 1;
     float m_LookAhead = 0;
-    TweenValue m_Start, m_End, m_Change, m_Param;  // m_Param: shake strength, punch, jump power
+    TweenValue m_End, m_Param;  // m_Param: shake strength, punch, jump power
     Quaternion m_StartRotation;
     engine::ObjRef<engine::Object> m_Object;
-    void* m_Context = nullptr;
-    TweenAccessor m_Accessor;
-    ActionOf<const TweenValue&> m_ValueSetter;
     // Paths (capacity kept across reuse): the points, the samples' cumulative
     // lengths and the sample positions.
     std::vector<Vector3> m_Points;

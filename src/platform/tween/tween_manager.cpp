@@ -50,7 +50,7 @@ void InstallHooks() {
     });
 }
 
-[[maybe_unused]] const bool kReset = TestResets::Add("Tween", 150, &TweenManager::ResetForTests);
+[[maybe_unused]] const bool kReset = TestResets::Add("Tween", 95, &TweenManager::ResetForTests);
 
 }  // namespace
 
@@ -93,7 +93,7 @@ void TweenManager::RunCallback(const ActionOf<int>& a, int value) noexcept {
 void TweenManager::Activate(Tween* t) {
     ManagerState& s = S();
     InstallHooks();
-    t->ResetFields();
+    t->ApplyDefaults();  // the rest was cleared when it was made or recycled
     t->m_Active = true;
     t->m_Playing = true;
     ++t->m_Generation;
@@ -109,6 +109,7 @@ Tweener* TweenManager::NewTweener(ValueKind kind, float duration) {
         s.freeTweeners.pop_back();
     } else {
         t = new Tweener();
+        t->ResetFields();
     }
     Activate(t);
     t->m_Kind = kind;
@@ -124,6 +125,7 @@ Sequence* TweenManager::NewSequence() {
         s.freeSequences.pop_back();
     } else {
         q = new Sequence();
+        q->ResetFields();
     }
     Activate(q);
     return q;
@@ -280,6 +282,7 @@ void TweenManager::Update(UpdateType type, float deltaTime, float unscaledDeltaT
             }
             if (!t->m_Playing) continue;
             double dt = static_cast<double>(t->m_Independent ? unscaledDeltaTime : deltaTime) * t->m_TimeScale;
+            if (!t->m_IsSequence && static_cast<Tweener*>(t)->AdvanceFast(dt)) continue;
             t->Advance(dt);
             if (t->m_Active && t->m_Complete && !t->m_Backwards && t->m_AutoKill) KillTween(t);
         }

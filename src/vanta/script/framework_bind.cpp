@@ -19,6 +19,7 @@
 #include "vanta/script/script_binders.h"
 #include "vanta/script/script_internal.h"
 #include "vanta/script/ui_sprite_bind.h"
+#include "vanta/script/tween_bind.h"
 
 namespace vanta::script {
 
@@ -208,6 +209,8 @@ lua::BinderList FrameworkList() {
     return {kFrameworkListOrder,
             "framework (BindCustom)",
             {&BindFileHelper, &BindLanguage, &BindLocale,
+             &BindTweenEase, &BindVantaTween, &BindTweenUpdateType, &BindTweenLoopType, &BindTween, &BindTweener,
+             &BindSequence, &BindTweenRotateMode, &BindTweenPathType, &BindTweenPathMode,
              &BindCombinedSpriteRenderer,
              &BindUIAtlas, &BindUIFont,
              &BindAssets, &BindResourceLocation, &BindDisposable,

@@ -43,6 +43,7 @@ function Hall.OpenStage()
     Hall.stage = Object.Instantiate(template)
     Object.DontDestroyOnLoad(Hall.stage)
     say("stage %s: %d objects (camera, gem mesh, stars)", Hall.stage.name, Hall.stage.transform.childCount)
+    require("StarDance").Play(Hall.stage)
     return Hall.stage
 end
 

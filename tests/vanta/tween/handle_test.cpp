@@ -1,0 +1,106 @@
+// The handle pool and the stale-reference check.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/core/test_resets.h"
+#include "platform/engine/objects/engine.h"
+#include "platform/engine/objects/scene_object.h"
+#include "platform/engine/services/log.h"
+#include "platform/render/camera.h"
+#include "vanta/tween/tween_handle.h"
+#include "vanta/tween/vanta_tween.h"
+
+namespace vanta::tweening {
+namespace {
+
+class Handles : public ::testing::Test {
+protected:
+    void SetUp() override {
+        TestResets::RunAll();
+        engine::Log::set_consoleEnabled(false);
+        m_Handler = engine::Log::Handler([this](engine::LogType t, const std::string& m, const std::string&) {
+            if (t == engine::LogType::Warning) warnings.push_back(m);
+        });
+        engine::Log::AddHandler(m_Handler);
+    }
+    void TearDown() override {
+        engine::Log::RemoveHandler(m_Handler);
+        TestResets::RunAll();
+    }
+    static void Frames(int n) {
+        for (int i = 0; i < n; ++i) engine::Engine::Step(0.1f);
+    }
+    std::vector<std::string> warnings;
+    engine::Log::Handler m_Handler;
+};
+
+TEST_F(Handles, AKilledTweensHandleIsReusedAndItsKillCallbackRunsOnce) {
+    int kills = 0;
+    auto h = VantaTween::ToFloat([](float) {}, 0, 1, 0.1f);
+    Tweener* first = h.get();
+    h->OnKill([&kills] { ++kills; });
+    h.reset();
+    Frames(3);
+    EXPECT_EQ(kills, 1);
+    EXPECT_EQ(Tween::PoolSize<Tweener>(), 1u);
+    auto next = VantaTween::ToFloat([](float) {}, 0, 1, 1);
+    EXPECT_EQ(next.get(), first) << "the pooled handle wraps the next tween";
+    EXPECT_FALSE(next->hasOnKill()) << "the kill callback went with the old tween";
+    EXPECT_EQ(Tween::PoolSize<Tweener>(), 0u);
+    // Sequences have a pool of their own.
+    auto s = VantaTween::NewSequence();
+    EXPECT_NE(static_cast<Tween*>(s.get()), static_cast<Tween*>(next.get()));
+}
+
+TEST_F(Handles, AStaleReferenceSteersNothingAndWarnsOnce) {
+    auto h = VantaTween::ToFloat([](float) {}, 0, 1, 0.1f);
+    TweenerRef old(h);
+    ASSERT_NE(old.tween(), nullptr);
+    Frames(3);  // completed and auto-killed
+    EXPECT_TRUE(old.stale());
+    auto next = VantaTween::ToFloat([](float) {}, 0, 1, 1);
+    ASSERT_EQ(next.get(), h.get()) << "the same handle, wrapping the next tween";
+    TweenerRef fresh(next);
+    EXPECT_FALSE(fresh.stale());
+    EXPECT_TRUE(old.stale()) << "made for the earlier wrap";
+    EXPECT_EQ(old.Live("SetLoops"), nullptr);
+    EXPECT_EQ(old.Live("SetDelay"), nullptr);
+    ASSERT_EQ(warnings.size(), 1u) << "one warning per reference";
+    EXPECT_NE(warnings[0].find("Tween.SetLoops"), std::string::npos);
+    EXPECT_EQ(fresh.Live("SetLoops"), next->tween());
+}
+
+TEST_F(Handles, ShortcutsHaveTheirComponentAsTarget) {
+    auto* tr = engine::SceneObject::Create("t")->transform();
+    auto* cam = engine::SceneObject::Create("c")->AddComponent<render::Camera>();
+    VantaTween::DOMove(tr, {1, 0, 0}, 1);
+    VantaTween::DOScaleAxis(tr, 1, 2, 1);
+    VantaTween::DOShakePosition(tr, 1, {{1, 1, 1}});
+    VantaTween::DOFieldOfView(cam, 30, 1);
+    VantaTween::DOShakePosition(cam, 1, {{3, 3, 3}});
+    TweenKey t = TweenKey::Pointer(static_cast<engine::Object*>(tr));
+    TweenKey c = TweenKey::Pointer(static_cast<engine::Object*>(cam));
+    EXPECT_EQ(VantaTween::Kill(TweenFilter::Of(t)), 3);
+    EXPECT_EQ(VantaTween::Complete(TweenFilter::Of(c)), 2);
+    EXPECT_FLOAT_EQ(cam->fieldOfView(), 30);
+    EXPECT_THROW(VantaTween::DOMove(nullptr, {}, 1), ArgumentNullException);
+}
+
+TEST_F(Handles, CameraShakeDefaultsMoveItsTransformByUpToThree) {
+    auto* cam = engine::SceneObject::Create("c")->AddComponent<render::Camera>();
+    VantaTween::DOShakePosition(cam, 1, {{VantaTween::kCameraShakePosition, VantaTween::kCameraShakePosition,
+                                          VantaTween::kCameraShakePosition}});
+    float most = 0;
+    for (int i = 0; i < 10; ++i) {
+        Frames(1);
+        Vector3 p = cam->transform()->localPosition();
+        most = std::max({most, std::fabs(p.x), std::fabs(p.y), std::fabs(p.z)});
+    }
+    EXPECT_GT(most, 0.5f);
+    EXPECT_LE(most, 3.0f);
+}
+
+}  // namespace
+}  // namespace vanta::tweening
