@@ -11,6 +11,7 @@
 #include "platform/render/draw_list.h"
 #include "platform/render/renderers.h"
 #include "platform/ui/canvas_group.h"
+#include "platform/ui/canvas_scaler.h"
 #include "platform/ui/canvas_update.h"
 #include "platform/ui/graphic.h"
 #include "platform/ui/mask.h"
@@ -568,8 +569,11 @@ void Canvas::PlaceRoot() {
 }
 
 void Canvas::UpdatePlacements() {
-    for (Canvas* c : std::vector<Canvas*>(Enabled()))
-        if (c->isRootCanvas()) c->PlaceRoot();
+    for (Canvas* c : std::vector<Canvas*>(Enabled())) {
+        if (!c->isRootCanvas()) continue;
+        if (auto* s = c->sceneObject()->GetComponent<CanvasScaler>(); s && s->isActiveAndEnabled()) s->Handle();
+        c->PlaceRoot();
+    }
 }
 
 void Canvas::UpdateAllBatches() {

@@ -5,6 +5,9 @@
 #include "platform/render/graphics_device.h"
 #include "platform/ui/canvas.h"
 #include "platform/ui/canvas_group.h"
+#include "platform/ui/canvas_scaler.h"
+#include "platform/ui/mesh_effects.h"
+#include "platform/ui/mesh_graphic.h"
 #include "platform/ui/canvas_update.h"
 #include "platform/ui/graphic.h"
 #include "platform/ui/image.h"
@@ -26,6 +29,11 @@ void RegisterComponentTypes() {
     ComponentTypes::Register<Text>();
     ComponentTypes::Register<Mask>();
     ComponentTypes::Register<RectMask>();
+    ComponentTypes::Register<CanvasScaler>();
+    ComponentTypes::Register<BaseMeshEffect>();
+    ComponentTypes::Register<Shadow>();
+    ComponentTypes::Register<Outline>();
+    ComponentTypes::Register<MeshGraphic>();
 }
 
 void Install() {
