@@ -20,6 +20,7 @@
 #include "vanta/script/script_internal.h"
 #include "vanta/script/ui_sprite_bind.h"
 #include "vanta/script/tween_bind.h"
+#include "vanta/script/ui_bind.h"
 
 namespace vanta::script {
 
@@ -232,7 +233,7 @@ std::vector<std::string> FrameworkClassNames() {
     return names;
 }
 
-std::vector<lua::BinderList> BinderLists() { return {EngineCoreList(), FrameworkList(), ExtensionList()}; }
+std::vector<lua::BinderList> BinderLists() { return {EngineCoreList(), EngineUIList(), FrameworkList(), ExtensionList()}; }
 
 void Install() { game::VantaLua::SetBinderListProvider(&BinderLists); }
 
