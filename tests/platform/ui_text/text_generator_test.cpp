@@ -400,6 +400,53 @@ INSTANTIATE_TEST_SUITE_P(Text, VertexContract,
                                            "ffi fl office", "e\xCC\x81", "long words wrapped at forty pixels"),
                          [](const ::testing::TestParamInfo<const char*>& i) { return "s" + std::to_string(i.index); });
 
+// Random pieces of tags, pairs, breaks and scripts under random settings: the
+// contract holds and nothing throws (a fixed seed, so a failure repeats).
+TEST_F(TextTest, ContractHoldsForRandomTextAndSettings) {
+    const char* pieces[] = {"<", ">", "/", "=", "b", "i", "color", "size", "quad", "material", "#f00", "red", "12",
+                            "99999", " ", "\n", "\t", "中", "，", "a", "W", "😀", "\xED\xB0\x80", "\xff", "e\xCC\x81",
+                            "<b>", "</b>", "<size=40>", "</size>", "<quad size=8/>", "<color=#0f08>", "</color>"};
+    std::uint32_t seed = 12345;
+    auto next = [&] { return seed = seed * 1664525u + 1013904223u; };
+    TextGenerator g;
+    for (int round = 0; round < 400; ++round) {
+        std::string text;
+        const int n = static_cast<int>(next() % 24);
+        for (int k = 0; k < n; ++k) text += pieces[next() % std::size(pieces)];
+        TextSettings s;
+        s.fontSize = static_cast<int>(next() % 40) - 2;
+        s.generationExtents = {static_cast<float>(next() % 5) * 30, static_cast<float>(next() % 4) * 25};
+        s.textAnchor = static_cast<TextAnchor>(next() % 9);
+        s.alignByGeometry = next() % 2;
+        s.resizeTextForBestFit = next() % 4 == 0;
+        s.horizontalOverflow = static_cast<HorizontalWrapMode>(next() % 2);
+        s.verticalOverflow = static_cast<VerticalWrapMode>(next() % 2);
+        s.lineSpacing = static_cast<float>(next() % 5) * 0.5f - 0.5f;
+        s.scaleFactor = static_cast<float>(next() % 3) + 0.5f;
+        s.fontStyle = static_cast<FontStyle>(next() % 4);
+        const int units = static_cast<int>(utf::Utf8ToUtf16(text).size());
+        ASSERT_TRUE(g.Populate(text, s)) << round;
+        ASSERT_EQ(g.characterCount(), units + 1) << round;
+        ASSERT_EQ(g.vertexCount(), 4 * (units + 1)) << round;
+        ASSERT_GE(g.lineCount(), 1) << round;
+        for (int l = 1; l < g.lineCount(); ++l) ASSERT_GT(g.lines()[l].startCharIdx, g.lines()[l - 1].startCharIdx);
+        ASSERT_LE(g.lines().back().startCharIdx, units);
+        for (const TextVertex& v : g.verts()) {
+            ASSERT_TRUE(std::isfinite(v.position.x) && std::isfinite(v.position.y)) << round;
+        }
+        EXPECT_GE(g.GetPreferredHeight(text, s), 0) << round;
+    }
+}
+
+TEST_F(TextTest, AbsurdSizesAreCappedNotRasterised) {
+    TextGenerator g;
+    ASSERT_TRUE(g.Populate("<size=99999>W</size><quad size=99999 width=100000 height=0.00001/>", Box(0, 0)));
+    EXPECT_LE(g.characters()[12].charWidth, 2000);
+    EXPECT_LE(g.characters()[20].charWidth, 1024 * 64);
+    ASSERT_TRUE(g.Populate("W", Box(0, 0, 2000000000)));
+    EXPECT_LE(g.lines()[0].height, 2000);
+}
+
 TEST_F(TextTest, SurrogatePairOwnsTwoCharacters) {
     TextGenerator g;
     ASSERT_TRUE(g.Populate("a😀b", Box(0, 0)));

@@ -25,6 +25,9 @@ enum Kind : std::uint8_t {
 };
 
 constexpr float kFitEpsilon = 0.01f;
+// Glyphs are never rasterised larger: a size tag of 99999 must not ask FreeType
+// for a bitmap of gigabytes.
+constexpr float kMaxRasterSize = 1024;
 constexpr int kTabSpaces = 4;
 
 // Ligatures would fold several characters into one glyph; every character must
@@ -47,6 +50,13 @@ bool IsIgnorable(char32_t c) {
 }
 
 float Round(float v) { return std::floor(v + 0.5f); }
+
+// Pixels to rasterise at: whole, 0 for nothing (NaN included), at most kMaxRasterSize.
+int RasterSize(float v) {
+    v = Round(v);
+    if (!(v > 0)) return 0;
+    return static_cast<int>(std::min(v, kMaxRasterSize));
+}
 
 }  // namespace
 
@@ -73,7 +83,7 @@ void TextGenerator::Shape(const TextSettings& s, int size) {
     for (std::size_t i = 0; i < n; ++i) {
         Unit& u = m_Units[i];
         const RichUnit& r = m_Rich[i];
-        u.size = static_cast<int>(Round(static_cast<float>(r.size) * ratio * scale));
+        u.size = RasterSize(static_cast<float>(r.size) * ratio * scale);
         const char16_t c = m_Text[i];
         if (size <= 0 || u.size <= 0) {
             u.kind = kNoSize;
@@ -179,8 +189,9 @@ void TextGenerator::Shape(const TextSettings& s, int size) {
                 }
                 case kQuad: {
                     const RichQuad& q = m_Quads[m_Rich[i].quad];
-                    const float qs = Round(static_cast<float>(q.size) * ratio * scale);
-                    const float aspect = q.uv.height > 0 ? q.uv.width / q.uv.height : 1.0f;
+                    const float qs = static_cast<float>(RasterSize(static_cast<float>(q.size) * ratio * scale));
+                    float aspect = q.uv.height > 0 ? q.uv.width / q.uv.height : 1.0f;
+                    aspect = aspect >= 0 ? std::min(aspect, 64.0f) : 0.0f;  // NaN falls to 0 too
                     u.size = static_cast<int>(qs);
                     u.advance = Round(qs * aspect);
                     break;
@@ -264,7 +275,7 @@ bool TextGenerator::Break(const TextSettings& s, bool truncate) {
             int size = 0;
             if (start < n) size = m_Units[start].size;
             else if (n > 0) size = m_Units[n - 1].size;
-            else size = static_cast<int>(Round(static_cast<float>(s.fontSize) * scale));
+            else size = RasterSize(static_cast<float>(s.fontSize) * scale);
             if (size > 0) {
                 const FaceMetrics m = faces[0]->Metrics(size);
                 lineHeight = m.lineHeight;
@@ -511,7 +522,8 @@ float TextGenerator::GetPreferredHeight(std::string_view text, const TextSetting
     m_Atlas->FlushRebuilt();
     float h = 0;
     for (const Line& l : m_LineData) h += l.height;
-    return h / (settings.scaleFactor > 0 ? settings.scaleFactor : 1.0f);
+    // Negative line spacing stacks lines upwards; a layout still gets no negative size.
+    return std::max(0.0f, h / (settings.scaleFactor > 0 ? settings.scaleFactor : 1.0f));
 }
 
 }  // namespace vanta::ui
