@@ -69,6 +69,7 @@ public:
         }
         SDL_GL_MakeCurrent(m_Window, m_Context);
         SDL_GL_SetSwapInterval(1);  // the display's rate paces the frames
+        SDL_StartTextInput();
         UpdateSize();
     }
     ~SdlWindow() override {
@@ -122,6 +123,10 @@ public:
                     break;
                 case SDL_FINGERUP:
                     in.TouchUp(Finger(e.tfinger.fingerId), Normalised(e.tfinger.x, e.tfinger.y));
+                    break;
+                case SDL_TEXTINPUT:
+                    // Typed text (UTF-8), for the focused input field.
+                    in.Text(e.text.text);
                     break;
                 default:
                     break;
