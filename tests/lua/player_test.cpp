@@ -135,6 +135,27 @@ TEST(PlayerInput, ParsesEveryForm) {
     EXPECT_EQ(events[7].event.type, T::TouchCancel);
 }
 
+TEST(PlayerInput, TextLinesCarryTypedText) {
+    const std::pair<const char*, std::string> cases[] = {
+        {"5 text \"abc\"", "abc"},
+        {"5 text \"a # b\"  # the quotes keep their '#'", "a # b"},
+        {"5 text \"\\\"q\\\\ \\n\\t\"", "\"q\\ \n\t"},
+        {"5 text \"中文\"", "中文"},
+        {"5 text \"\\u4E2D\\U0001F600\"", "中\xF0\x9F\x98\x80"},
+        // Two escaped halves make one character; a half alone stays a lone surrogate.
+        {"5 text \"\\uD83D\\uDE00\"", "\xF0\x9F\x98\x80"},
+        {"5 text \"\\uD83Dx\"", "\xED\xA0\xBDx"},
+        {"5 text \"\"", ""},
+    };
+    for (const auto& [line, want] : cases) {
+        auto events = player::ParseInputScript(line);
+        ASSERT_EQ(events.size(), 1u) << line;
+        EXPECT_EQ(events[0].frame, 5);
+        EXPECT_EQ(events[0].event.type, engine::InputEvent::Type::Text) << line;
+        EXPECT_EQ(events[0].event.text, want) << line;
+    }
+}
+
 TEST(PlayerInput, ErrorsNameTheLine) {
     const std::pair<const char*, const char*> cases[] = {
         {"x key down A", "line 1: the frame"},
@@ -150,6 +171,14 @@ TEST(PlayerInput, ErrorsNameTheLine) {
         {"1 wheel 1", "line 1: expected"},
         {"1 joystick 1 1", "line 1: unknown device"},
         {"1", "line 1: expected"},
+        {"1 text abc", "line 1: expected '<frame> text"},
+        {"1 text \"abc", "line 1: the text has no closing quote"},
+        {"1 text \"a\\", "line 1: the text ends inside an escape"},
+        {"1 text \"\\x\"", "line 1: unknown escape"},
+        {"1 text \"\\u12\"", "line 1: \\u takes 4 hex digits"},
+        {"1 text \"\\U00110000\"", "line 1: no character beyond"},
+        {"1 text \"a\" b", "line 1: nothing may follow"},
+        {"0 text \"a\"", "line 1: the frame"},
     };
     for (const auto& [text, part] : cases) {
         try {

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "platform/core/exceptions.h"
+#include "platform/core/utf.h"
 
 namespace vanta::player {
 
@@ -18,6 +19,7 @@ const char* const kInputScriptHelp =
     "  <frame> mouse move <X> <Y>\n"
     "  <frame> mouse down|up <BUTTON> <X> <Y> BUTTON: 0 left, 1 right, 2 middle\n"
     "  <frame> wheel <DX> <DY>\n"
+    "  <frame> text \"...\"                     typed text; escapes \\\" \\\\ \\n \\t \\uXXXX \\UXXXXXXXX\n"
     "Frames count from 1 (the first frame the player runs). Positions are pixels with\n"
     "the origin at the bottom left. 'press' is down at <frame> and up one frame later.\n"
     "Events of one frame apply in file order; frames need not be sorted.\n";
@@ -111,6 +113,72 @@ bool ParseKeyCode(std::string_view name, KeyCode& out) {
     return false;
 }
 
+namespace {
+int HexValue(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+// The quoted text of a `text` line, from its opening quote; what follows the
+// closing quote may only be a comment. \uXXXX is one UTF-16 unit (a lone
+// surrogate stays one, so edge cases of typed text can be scripted).
+std::string QuotedText(std::string_view rest, int lineNo) {
+    std::size_t i = 0;
+    while (i < rest.size() && (rest[i] == ' ' || rest[i] == '\t')) ++i;
+    if (i >= rest.size() || rest[i] != '"') Fail(lineNo, "expected '<frame> text \"...\"'");
+    ++i;
+    // Units, so that two \u escapes of a pair join into one character.
+    std::u16string units;
+    std::string plain;
+    auto flush = [&] {
+        units += utf::Utf8ToUtf16(plain);
+        plain.clear();
+    };
+    for (;;) {
+        if (i >= rest.size()) Fail(lineNo, "the text has no closing quote");
+        const char c = rest[i++];
+        if (c == '"') break;
+        if (c != '\\') {
+            plain.push_back(c);
+            continue;
+        }
+        if (i >= rest.size()) Fail(lineNo, "the text ends inside an escape");
+        const char e = rest[i++];
+        if (e == '"' || e == '\\') plain.push_back(e);
+        else if (e == 'n') plain.push_back('\n');
+        else if (e == 't') plain.push_back('\t');
+        else if (e == 'u' || e == 'U') {
+            const std::size_t digits = e == 'u' ? 4 : 8;
+            if (rest.size() - i < digits) Fail(lineNo, "\\u takes 4 hex digits and \\U 8");
+            char32_t cp = 0;
+            for (std::size_t k = 0; k < digits; ++k) {
+                const int h = HexValue(rest[i + k]);
+                if (h < 0) Fail(lineNo, "\\u takes 4 hex digits and \\U 8");
+                cp = cp * 16 + static_cast<char32_t>(h);
+            }
+            i += digits;
+            if (cp > 0x10FFFF) Fail(lineNo, "no character beyond U+10FFFF");
+            flush();
+            if (cp >= 0x10000) {
+                units.push_back(static_cast<char16_t>(0xD800 + ((cp - 0x10000) >> 10)));
+                units.push_back(static_cast<char16_t>(0xDC00 + ((cp - 0x10000) & 0x3FF)));
+            } else {
+                units.push_back(static_cast<char16_t>(cp));
+            }
+        } else {
+            Fail(lineNo, std::string("unknown escape '\\") + e + "'");
+        }
+    }
+    flush();
+    std::string_view tail = rest.substr(i);
+    if (std::size_t hash = tail.find('#'); hash != std::string_view::npos) tail = tail.substr(0, hash);
+    if (!Words(tail).empty()) Fail(lineNo, "nothing may follow the text but a comment");
+    return utf::Utf16ToUtf8(units);
+}
+}  // namespace
+
 std::vector<ScriptedInput> ParseInputScript(std::string_view text) {
     std::vector<ScriptedInput> out;
     int lineNo = 0;
@@ -121,6 +189,16 @@ std::vector<ScriptedInput> ParseInputScript(std::string_view text) {
         std::string_view line = text.substr(pos, end - pos);
         pos = end + 1;
         ++lineNo;
+        // A text line's quotes may hold '#': it is read before comments are cut.
+        if (std::vector<std::string_view> raw = Words(line); raw.size() >= 2 && raw[1] == "text") {
+            ScriptedInput e;
+            e.frame = Int(raw[0], lineNo, "the frame", 1, 1'000'000'000);
+            e.event.type = InputEvent::Type::Text;
+            const std::size_t at = static_cast<std::size_t>(raw[1].data() - line.data()) + raw[1].size();
+            e.event.text = QuotedText(line.substr(at), lineNo);
+            out.push_back(std::move(e));
+            continue;
+        }
         if (std::size_t hash = line.find('#'); hash != std::string_view::npos) line = line.substr(0, hash);
         std::vector<std::string_view> w = Words(line);
         if (w.empty()) continue;
@@ -163,7 +241,7 @@ std::vector<ScriptedInput> ParseInputScript(std::string_view text) {
             e.event.type = InputEvent::Type::Scroll;
             e.event.position = {Coord(w[2], lineNo, "dx"), Coord(w[3], lineNo, "dy")};
         } else {
-            Fail(lineNo, "unknown device '" + std::string(device) + "' (key, touch, mouse or wheel)");
+            Fail(lineNo, "unknown device '" + std::string(device) + "' (key, touch, mouse, wheel or text)");
         }
         out.push_back(e);
     }

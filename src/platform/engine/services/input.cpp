@@ -28,6 +28,7 @@ struct InputState {
     int frame = 0;
     Vector2 mouse;
     Vector2 scroll;
+    std::string inputString;
     bool mouseSeen = false;
     std::vector<TouchState> touches;
     int primaryFinger = -1;  // the touch that drives the simulated mouse
@@ -93,6 +94,7 @@ bool Apply(const InputEvent& e, std::vector<int>& keysChanged, std::vector<int>&
             return press(MouseKey(e.id), e.type == T::MouseDown);
         }
         case T::Scroll: s.scroll += e.position; return true;
+        case T::Text: s.inputString += e.text; return true;
         case T::TouchDown: {
             if (!s.touchSupported) return true;
             if (changedFinger(e.id)) return false;
@@ -180,12 +182,18 @@ void InputSource::TouchMove(int f, Vector2 p) { Queue({InputEvent::Type::TouchMo
 void InputSource::TouchUp(int f, Vector2 p) { Queue({InputEvent::Type::TouchUp, KeyCode::None, f, p}); }
 void InputSource::TouchCancel(int f, Vector2 p) { Queue({InputEvent::Type::TouchCancel, KeyCode::None, f, p}); }
 
+void InputSource::Text(std::string utf8) {
+    Queue({InputEvent::Type::Text, KeyCode::None, 0, {}, std::move(utf8)});
+}
+
 InputSource& Input::source() noexcept { return S().source; }
+const std::string& Input::inputString() noexcept { return S().inputString; }
 
 void Input::BeginFrame(int frame, float) {
     InputState& s = S();
     s.frame = frame;
     s.scroll = {};
+    s.inputString.clear();
     double now = Time::unscaledTimeAsDouble();
     // Touches that ended last frame are gone; the rest start the frame stationary.
     s.touches.erase(std::remove_if(s.touches.begin(), s.touches.end(),

@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <string>
 #include <vector>
 
 #include "platform/core/math.h"
@@ -50,11 +51,15 @@ struct Touch {
 };
 
 struct InputEvent {
-    enum class Type { KeyDown, KeyUp, MouseMove, MouseDown, MouseUp, Scroll, TouchDown, TouchMove, TouchUp, TouchCancel };
+    enum class Type { KeyDown, KeyUp, MouseMove, MouseDown, MouseUp, Scroll, TouchDown, TouchMove, TouchUp, TouchCancel, Text };
+    InputEvent() = default;
+    InputEvent(Type t, KeyCode k, int i, Vector2 p, std::string s = {})
+        : type(t), key(k), id(i), position(p), text(std::move(s)) {}
     Type type = Type::KeyDown;
     KeyCode key = KeyCode::None;  // keys
     int id = 0;                   // mouse button or finger id
     Vector2 position;             // mouse and touch positions, scroll delta
+    std::string text;             // typed text (UTF-8)
 };
 
 // Event queue filled by devices. Events carry the frame they belong to: by default
@@ -77,6 +82,8 @@ public:
     void TouchMove(int finger, Vector2 p);
     void TouchUp(int finger, Vector2 p);
     void TouchCancel(int finger, Vector2 p);
+    // Typed text (UTF-8), as a window's text input or an input script delivers it.
+    void Text(std::string utf8);
 
     bool empty() const noexcept { return m_Events.empty(); }
     std::size_t pending() const noexcept { return m_Events.size(); }
@@ -110,6 +117,9 @@ public:
     static Vector3 mousePosition() noexcept;
     static Vector2 mouseScrollDelta() noexcept;
     static bool mousePresent() noexcept;
+
+    // The text typed this frame (UTF-8), empty when none.
+    static const std::string& inputString() noexcept;
 
     static int touchCount() noexcept;
     // Throws ArgumentOutOfRangeException("index") outside [0, touchCount).

@@ -51,6 +51,7 @@ public:
         }
         SDL_GL_MakeCurrent(m_Window, m_Context);
         SDL_GL_SetSwapInterval(1);  // the display's rate paces the frames
+        SDL_StartTextInput();
         UpdateSize();
     }
     ~SdlWindow() override {
@@ -76,6 +77,10 @@ public:
                     break;
                 case SDL_WINDOWEVENT:
                     if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) UpdateSize();
+                    break;
+                case SDL_TEXTINPUT:
+                    // Typed text (UTF-8), for the focused input field.
+                    in.Text(e.text.text);
                     break;
                 default:
                     if (auto ev = m_Input.Map(e)) in.Queue(*ev);

@@ -1,0 +1,147 @@
+// A pointer event over a 1,000-element hierarchy: 10 panels of 10 rows of 10
+// buttons, each button a hit area. Side by side:
+//   BM_PointerFrame     one engine frame carrying a touch down or up over one
+//                       button (raycast over all 1,000 areas, sort, dispatch of
+//                       enter/down/potential drag or up/click/exit)
+//   BM_RaycastOnly      the raycast and sort of that frame, no dispatch (the floor)
+//   BM_DispatchOnly     ExecuteHierarchy of a click from a leaf, no raycast
+#include <benchmark/benchmark.h>
+
+#include <vector>
+
+#include "platform/core/test_resets.h"
+#include "platform/engine/objects/engine.h"
+#include "platform/engine/objects/scene_object.h"
+#include "platform/engine/objects/transform.h"
+#include "platform/engine/services/input.h"
+#include "platform/engine/services/log.h"
+#include "platform/ui/events/event_handlers.h"
+#include "platform/ui/events/event_system.h"
+#include "platform/ui/events/input_module.h"
+
+namespace {
+
+using namespace vanta;
+using namespace vanta::ui;
+using engine::SceneObject;
+
+class Areas : public BaseRaycaster {
+public:
+    struct Area {
+        SceneObject* go;
+        Rect rect;
+        int depth;
+    };
+    std::vector<Area> areas;
+    void Raycast(PointerEventData& data, std::vector<RaycastResult>& results) override {
+        const Vector2 p = data.position;
+        for (const Area& a : areas) {
+            if (p.x < a.rect.x || p.y < a.rect.y || p.x >= a.rect.x + a.rect.width || p.y >= a.rect.y + a.rect.height)
+                continue;
+            if (!a.go->activeInHierarchy()) continue;
+            RaycastResult r;
+            r.sceneObject = a.go;
+            r.module = this;
+            r.depth = a.depth;
+            r.index = static_cast<float>(results.size());
+            results.push_back(r);
+        }
+    }
+};
+
+class Button : public engine::Behaviour, public IPointerDownHandler, public IPointerUpHandler, public IPointerClickHandler,
+               public IPointerEnterHandler, public IPointerExitHandler {
+public:
+    int clicks = 0;
+    void OnPointerDown(PointerEventData&) override {}
+    void OnPointerUp(PointerEventData&) override {}
+    void OnPointerClick(PointerEventData&) override { ++clicks; }
+    void OnPointerEnter(PointerEventData&) override {}
+    void OnPointerExit(PointerEventData&) override {}
+};
+class Scroller : public engine::Behaviour, public IInitializePotentialDragHandler, public IDragHandler {
+public:
+    void OnInitializePotentialDrag(PointerEventData&) override {}
+    void OnDrag(PointerEventData&) override {}
+};
+
+struct World {
+    EventSystem* system = nullptr;
+    Areas* caster = nullptr;
+    Button* target = nullptr;
+    SceneObject* leaf = nullptr;
+    World() {
+        TestResets::RunAll();
+        engine::Log::set_consoleEnabled(false);
+        SceneObject* es = SceneObject::Create("EventSystem");
+        system = es->AddComponent<EventSystem>();
+        es->AddComponent<InputModule>();
+        caster = SceneObject::Create("Canvas")->AddComponent<Areas>();
+        SceneObject* root = caster->sceneObject();
+        int depth = 0;
+        // 10 panels x 10 rows x 10 buttons, each button with a label child: 10 + 100 + 1000 objects,
+        // 1,000 of them hit areas (the buttons; labels do not take hits).
+        for (int p = 0; p < 10; ++p) {
+            SceneObject* panel = SceneObject::Create("Panel");
+            panel->transform()->SetParent(root->transform(), false);
+            panel->AddComponent<Scroller>();
+            for (int r = 0; r < 10; ++r) {
+                SceneObject* row = SceneObject::Create("Row");
+                row->transform()->SetParent(panel->transform(), false);
+                for (int b = 0; b < 10; ++b) {
+                    SceneObject* btn = SceneObject::Create("Button");
+                    btn->transform()->SetParent(row->transform(), false);
+                    auto* button = btn->AddComponent<Button>();
+                    // Panels overlap one another; buttons tile a 100 x 100 grid in each.
+                    caster->areas.push_back({btn, {float(b * 10 + p), float(r * 10 + p), 10, 10}, depth++});
+                    if (p == 9 && r == 5 && b == 5) {
+                        target = button;
+                        leaf = btn;
+                    }
+                }
+            }
+        }
+        engine::Engine::Step(0.02f);
+    }
+    ~World() { TestResets::RunAll(); }
+};
+
+void BM_PointerFrame(benchmark::State& state) {
+    World w;
+    auto& src = engine::Input::source();
+    const Vector2 at(5 * 10 + 9 + 5, 5 * 10 + 9 + 5);
+    bool down = false;
+    for (auto _ : state) {
+        down = !down;
+        if (down) src.TouchDown(0, at);
+        else src.TouchUp(0, at);
+        engine::Engine::Step(0.02f);
+    }
+    if (w.target->clicks * 2 < static_cast<int>(state.iterations()) - 1) state.SkipWithError("clicks were lost");
+    state.SetLabel("1 frame, touch down or up");
+}
+
+void BM_RaycastOnly(benchmark::State& state) {
+    World w;
+    auto data = std::make_shared<PointerEventData>(w.system);
+    data->position = Vector2(5 * 10 + 9 + 5, 5 * 10 + 9 + 5);
+    std::vector<RaycastResult> results;
+    for (auto _ : state) {
+        w.system->RaycastAll(*data, results);
+        benchmark::DoNotOptimize(BaseInputModule::FindFirstRaycast(results));
+    }
+    if (BaseInputModule::FindFirstRaycast(results).sceneObject.get() != w.leaf) state.SkipWithError("wrong hit");
+}
+
+void BM_DispatchOnly(benchmark::State& state) {
+    World w;
+    auto data = std::make_shared<PointerEventData>(w.system);
+    for (auto _ : state) benchmark::DoNotOptimize(ExecuteEvents::ExecuteHierarchy(w.leaf, *data, Events::pointerClick));
+}
+
+}  // namespace
+
+BENCHMARK(BM_PointerFrame)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RaycastOnly)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_DispatchOnly)->Unit(benchmark::kMicrosecond);
+BENCHMARK_MAIN();
