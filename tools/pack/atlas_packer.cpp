@@ -147,15 +147,12 @@ Atlas PackAtlas(std::vector<AtlasInput> inputs, const AtlasSettings& settings, c
         return inputs[a.input].name < inputs[b.input].name;
     });
 
-    // Candidate sizes: powers of two by area, the wider first.
+    // Candidate sizes: powers of two up to 2:1, by area, the wider first. A
+    // longer strip never holds what its 2:1 superset cannot.
     std::vector<std::pair<int, int>> sizes;
     for (int w = 1; w <= settings.maxSize; w *= 2)
         for (int h = 1; h <= settings.maxSize; h *= 2)
             if (w >= minW && h >= minH && static_cast<long>(w) * h >= area && h <= w * 2 && w <= h * 2) sizes.emplace_back(w, h);
-    if (sizes.empty() && minW <= settings.maxSize && minH <= settings.maxSize)
-        for (int w = 1; w <= settings.maxSize; w *= 2)
-            for (int h = 1; h <= settings.maxSize; h *= 2)
-                if (w >= minW && h >= minH && static_cast<long>(w) * h >= area) sizes.emplace_back(w, h);
     std::sort(sizes.begin(), sizes.end(), [](auto a, auto b) {
         long aa = static_cast<long>(a.first) * a.second, ab = static_cast<long>(b.first) * b.second;
         return aa != ab ? aa < ab : a.first > b.first;

@@ -242,6 +242,8 @@ TEST_F(AtlasFolder, PacksOneTextureAndASpritePerPng) {
     ASSERT_TRUE(coin && frame && gem);
     EXPECT_EQ(coin->texture(), atlas);
     EXPECT_EQ(frame->texture(), atlas);
+    EXPECT_EQ(coin->name(), "coin") << "a sprite is named after itself, not after the atlas texture";
+    EXPECT_EQ(atlas->name(), "Icons");
     EXPECT_EQ(coin->rect().width, 12);
     EXPECT_EQ(coin->rect().height, 10);
     EXPECT_EQ(coin->padding(), Vector4(3, 2, 4, 2));

@@ -94,7 +94,9 @@ Object* DecodeSprite(AssetBundle::DecodeContext& ctx) {
     Vector4 border = V4(r), padding = V4(r);
     auto* tex = dynamic_cast<Texture*>(Resolve(ctx, texRef, "the sprite's texture"));
     try {
-        return Sprite::Create(tex, Rect(rect.x, rect.y, rect.z, rect.w), pivot, ppu, border, padding);
+        Sprite* s = Sprite::Create(tex, Rect(rect.x, rect.y, rect.z, rect.w), pivot, ppu, border, padding);
+        s->set_name({});  // named after its own entry, not its texture: atlas sprites share one
+        return s;
     } catch (const ArgumentException& e) {
         r.Fail(e.what());
     }
