@@ -11,6 +11,7 @@
 #include "platform/engine/objects/transform.h"
 #include "platform/engine/services/log.h"
 #include "platform/engine/services/time.h"
+#include "platform/core/test_resets.h"
 #include "platform/render/camera.h"
 
 namespace vanta::audio {
@@ -300,6 +301,18 @@ void AudioSystem::Close() {
         Log::Error(std::string("audio: ") + e.what());
     }
 }
+
+void AudioSystem::ResetForTests() {
+    Close();
+    AudioSystemState& g = AudioSystemState::Get();
+    g.capture = false;
+    g.captured.clear();
+    g.masterVolume = 1;
+    g.pause = false;
+}
+
+// After the engine: its reset destroys the sources first.
+[[maybe_unused]] const bool kTestReset = TestResets::Add("Audio", 950, &AudioSystem::ResetForTests);
 
 AudioOutput AudioSystem::output() noexcept { return AudioSystemState::Get().output; }
 int AudioSystem::frequency() noexcept { return AudioSystemState::Get().frequency; }

@@ -16,6 +16,7 @@
 #include "vanta/locale/language.h"
 #include "vanta/locale/locale.h"
 #include "vanta/script/assets_bind.h"
+#include "vanta/script/audio_bind.h"
 #include "vanta/script/script_binders.h"
 #include "vanta/script/script_internal.h"
 
@@ -208,7 +209,7 @@ lua::BinderList FrameworkList() {
             "framework (BindCustom)",
             {&BindFileHelper, &BindLanguage, &BindLocale, &BindAssets, &BindResourceLocation, &BindDisposable,
              &BindSceneObjectPool, &BindSceneHelper, &BindScheduler, &BindSchedulerProxy, &BindVantaHelper, &BindTimeHelper,
-             &BindVantaSDK, &BindVantaSDKUtil, &game::BindListInt, &game::BindDictIntStr, &game::BindString}};
+             &BindVantaSDK, &BindVantaSDKUtil, &BindAudioManager, &game::BindListInt, &game::BindDictIntStr, &game::BindString}};
 }
 
 std::vector<std::string> FrameworkClassNames() {
