@@ -281,6 +281,7 @@ void AudioSystem::Close() {
         if (s->m_Main) s->m_Main->done = true;
         s->m_OneShots.clear();
     }
+    for (PcmPlayer* p : g.players) p->Detach();
     g.cache.clear();
     if (g.context) {
         alcMakeContextCurrent(nullptr);
@@ -379,6 +380,7 @@ void AudioSystem::Update(float dt) {
                                    [&](std::unique_ptr<Voice>& v) { return !g.Refresh(*s, *v, lp, linv, dt); }),
                     shots.end());
     }
+    for (PcmPlayer* p : g.players) p->Update(dt);
     for (auto it = g.cache.begin(); it != g.cache.end();)
         it = it->second.first ? std::next(it) : g.cache.erase(it);
 

@@ -134,7 +134,8 @@ namespace {
 
 engine::Routine MovieRoutine(std::string path, bool canSkip, vanta::Action onComplete) {
     std::shared_ptr<media::MoviePlayback> playback = media::MoviePlayer::PlayFullScreen(std::move(path), canSkip);
-    co_await engine::WaitUntil{[playback] { return playback->isDone(); }};
+    // A loop rather than WaitUntil: g++ 12 destroys a lambda temporary of a co_await twice.
+    while (!playback->isDone()) co_await engine::NextFrame{};
     co_await engine::NextFrame{};
     if (onComplete) onComplete();
 }

@@ -207,6 +207,7 @@ TEST_F(AudioManagerHost, MuteSwitchesStoredEarlyAppliedLateAndCopiedAtPlayTime) 
     EXPECT_GT(Tone(mix, b, c, kMusicHz * 2), 0.05) << "music unmuted";
     EXPECT_LT(Tone(mix, b, c, kSoundHz), 1e-3) << "sound muted: the channel's hits are silent";
     EXPECT_NEAR(Tone(mix, c, c + 19, kSoundHz), hit, hit * 0.05) << "the target's source kept the mute of its play";
+    EXPECT_LT(Tone(mix, c + 20, d, kSoundHz), 1e-3) << "and it played once";
     AudioSource* src = target->GetComponent<AudioSource>();
     ASSERT_NE(src, nullptr);
     EXPECT_FALSE(src->mute());
