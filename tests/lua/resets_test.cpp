@@ -12,9 +12,9 @@ namespace vanta::test {
 namespace {
 
 TEST(TestResetsOfTheHost, EverySubsystemInLayerOrder) {
-    const std::vector<std::string> expected = {"Tweening", "Tween", "VantaLua",  "Scheduler",     "VantaHelper", "Assets", "Locale",
+    const std::vector<std::string> expected = {"Tweening", "Tween", "VantaLua",  "Scheduler",     "VantaHelper", "Assets", "AudioManager", "Locale",
                                                "TimeHelper", "VantaSDK",     "VantaSDKUtil", "NativeSdk", "Java",
-                                               "NativeLibrary", "UI", "GlyphAtlas", "Engine", "Log"};
+                                               "NativeLibrary", "UI", "GlyphAtlas", "Engine", "Audio", "Log"};
     EXPECT_EQ(TestResets::Names(), expected);
 }
 

@@ -14,6 +14,9 @@
 #include "input_script.h"
 #include "run_control.h"
 #include "script_watch.h"
+#include "platform/audio/audio_source.h"
+#include "platform/audio/audio_system.h"
+#include "platform/audio/wav_writer.h"
 #include "platform/engine/services/application.h"
 #include "platform/engine/objects/engine.h"
 #include "platform/engine/services/log.h"
@@ -30,6 +33,7 @@
 #include "platform/ui/ui.h"
 #include "vanta/app/vanta_helper.h"
 #include "vanta/host/main_launch.h"
+#include "vanta/media/audio_manager.h"
 #include "vanta/host/vanta_lua.h"
 #include "vanta/media/character/character_motion_player.h"
 #include "vanta/script/script_binders.h"
@@ -43,7 +47,7 @@ std::string HelpText() {
     return std::string(
                "Usage: vanta run DIR [--frames N] [--fps F] [--fast] [--screen WxH] [--persistent PATH]\n"
                "                     [--input FILE] [--quiet] [--watch] [--stats] [--lua-memory MB] [--snapshot FRAME:PATH]...\n"
-               "                     [--snapshot-every N:DIR] [--window]\n"
+               "                     [--snapshot-every N:DIR] [--window] [--audio-out FILE.wav]\n"
                "       vanta new DIR\n"
                "       vanta api [--lua-annotations FILE] [--markdown DIR]\n"
                "       vanta --help\n"
@@ -82,6 +86,9 @@ std::string HelpText() {
                "  --window           show the game in a window, at the display's rate, until the\n"
                "                     window closes (or --frames ends); keys, mouse, wheel and touch\n"
                "                     reach the game as input\n"
+               "  --audio-out FILE.wav  write the mixed sound to FILE.wav (stereo, 16-bit, 48 kHz):\n"
+               "                     exactly one frame's samples per frame, the same on every run;\n"
+               "                     with --window it replaces the sound device\n"
                "Without --snapshot, --snapshot-every or --window no GPU is used at all. They need GL ES 3\n"
                "(the Debian packages libegl-mesa0 and libgl1-mesa-dri); without it the run exits with 1.\n"
                "\n"
@@ -210,6 +217,14 @@ std::optional<Options> ParseArgs(const std::vector<std::string>& args, std::stri
                 o.output.every = std::make_pair(shot.frame, shot.path);
         } else if (a == "--window") {
             o.output.window = true;
+        } else if (a == "--audio-out") {
+            const std::string* v = value("FILE.wav");
+            if (!v) return std::nullopt;
+            if (v->empty()) {
+                error = "--audio-out needs FILE.wav";
+                return std::nullopt;
+            }
+            o.audioOut = fs::path(*v);
         } else if (a == "--quiet") {
             o.quiet = true;
         } else if (a == "--fast") {
@@ -254,6 +269,8 @@ void Prepare(const Options& o, const fs::path& persistent) {
     CharacterMotionPlayer::RegisterComponentType();
     // Screens: canvases, images and the UI frame cycle.
     ui::Install();
+    audio::RegisterComponentTypes();
+    engine::ComponentTypes::Register<game::AudioManager>();
     lua::LuaState::SetDefaultMemoryLimit(static_cast<std::size_t>(o.luaMemoryMB) << 20);
 
     engine::Log::set_consoleEnabled(false);
@@ -376,6 +393,20 @@ int Run(const Options& o) {
                 return 1;
             }
         }
+        // A window plays on the sound device; everything else mixes frame by frame.
+        if (o.output.window && !o.audioOut) {
+            audio::AudioSystem::OpenDevice();
+        } else if (audio::AudioSystem::OpenLoopback() && o.audioOut) {
+            try {
+                audio::AudioSystem::set_wavOutput(
+                    std::make_unique<audio::WavWriter>(*o.audioOut, 2, audio::AudioSystem::kLoopbackFrequency));
+            } catch (const std::exception& e) {
+                std::fprintf(stderr, "vanta: --audio-out: %s\n", e.what());
+                audio::AudioSystem::Close();
+                if (removeAfter) fs::remove_all(persistent, ec);
+                return 1;
+            }
+        }
         // --snapshot without --frames ends with its last snapshot.
         std::optional<int> frames = o.frames;
         if (!frames && output && !o.output.window && !o.output.every && output->lastSnapshotFrame() > 0)
@@ -405,6 +436,12 @@ int Run(const Options& o) {
             pacer.Wait();
         }
         engine::Application::HostQuit();
+        try {
+            audio::AudioSystem::CloseWavOutput();
+        } catch (const std::exception& e) {
+            engine::Log::Error(std::string("--audio-out: ") + e.what());
+        }
+        audio::AudioSystem::Close();
         // A snapshot asked for and never written is a failed run, not a quiet one.
         if (output) {
             for (const Snapshot& s : output->unwritten()) {

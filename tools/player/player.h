@@ -31,6 +31,10 @@ struct Options {
     std::function<void(int frame)> afterFrame;
     int luaMemoryMB = 1024;     // the Lua state's memory limit
     OutputOptions output;       // snapshots or a window; none: no GPU context at all
+    // The mixed sound as a WAV file. Headless runs mix through a loopback device
+    // stepped by the frames (the same sound on every run); a window plays on the
+    // sound device instead, unless this is given.
+    std::optional<std::filesystem::path> audioOut;
 };
 
 // Usage text of `vanta --help`.

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "component_schema.h"
+#include "platform/audio/audio_source.h"
 #include "platform/engine/objects/component_type.h"
 #include "platform/render/effects/animator.h"
 #include "platform/render/effects/particle_system.h"
@@ -20,6 +21,7 @@
 #include "vanta/assets/scene_object_pool.h"
 #include "vanta/host/main_launch.h"
 #include "vanta/media/character/character_motion_player.h"
+#include "vanta/media/audio_manager.h"
 #include "vanta/sdk/vanta_sdk_receiver.h"
 
 int main(int argc, char** argv) {
@@ -46,6 +48,8 @@ int main(int argc, char** argv) {
     vanta::render::RegisterComponentTypes();
     vanta::CharacterMotionPlayer::RegisterComponentType();
     vanta::ui::RegisterComponentTypes();
+    vanta::audio::RegisterComponentTypes();
+    ComponentTypes::Register<vanta::game::AudioManager>();
     try {
         const std::string text = vanta::pack::ComponentSchema::FromRegistry().ToJson();
         // Written beside and renamed, so a reader never sees half a file.

@@ -12,6 +12,7 @@
 #include "platform/audio/audio_source.h"
 #include "platform/audio/audio_system.h"
 #include "platform/audio/clip_decoder.h"
+#include "platform/audio/pcm_player.h"
 #include "platform/audio/wav_writer.h"
 
 namespace vanta::audio {
@@ -68,6 +69,7 @@ struct AudioSystemState {
     bool pauseApplied = false;
     std::vector<AudioSource*> sources;
     std::vector<AudioListener*> listeners;
+    std::vector<PcmPlayer*> players;
     std::unordered_map<const engine::AudioClip*, std::pair<engine::ObjRef<engine::AudioClip>, std::shared_ptr<ClipBuffer>>>
         cache;
 

@@ -11,6 +11,7 @@
 #include "platform/engine/objects/transform.h"
 #include "platform/engine/services/log.h"
 #include "platform/engine/services/time.h"
+#include "platform/core/test_resets.h"
 #include "platform/render/camera.h"
 
 namespace vanta::audio {
@@ -280,6 +281,7 @@ void AudioSystem::Close() {
         if (s->m_Main) s->m_Main->done = true;
         s->m_OneShots.clear();
     }
+    for (PcmPlayer* p : g.players) p->Detach();
     g.cache.clear();
     if (g.context) {
         alcMakeContextCurrent(nullptr);
@@ -300,6 +302,18 @@ void AudioSystem::Close() {
         Log::Error(std::string("audio: ") + e.what());
     }
 }
+
+void AudioSystem::ResetForTests() {
+    Close();
+    AudioSystemState& g = AudioSystemState::Get();
+    g.capture = false;
+    g.captured.clear();
+    g.masterVolume = 1;
+    g.pause = false;
+}
+
+// After the engine: its reset destroys the sources first.
+[[maybe_unused]] const bool kTestReset = TestResets::Add("Audio", 950, &AudioSystem::ResetForTests);
 
 AudioOutput AudioSystem::output() noexcept { return AudioSystemState::Get().output; }
 int AudioSystem::frequency() noexcept { return AudioSystemState::Get().frequency; }
@@ -366,6 +380,7 @@ void AudioSystem::Update(float dt) {
                                    [&](std::unique_ptr<Voice>& v) { return !g.Refresh(*s, *v, lp, linv, dt); }),
                     shots.end());
     }
+    for (PcmPlayer* p : g.players) p->Update(dt);
     for (auto it = g.cache.begin(); it != g.cache.end();)
         it = it->second.first ? std::next(it) : g.cache.erase(it);
 

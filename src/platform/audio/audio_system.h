@@ -52,6 +52,9 @@ public:
     // Sample frames the loopback device rendered since it opened.
     static std::uint64_t renderedFrames() noexcept;
 
+    // Closed, silent, no capture, full master volume, not paused.
+    static void ResetForTests();
+
     // One frame of dt seconds; the engine hook calls it. Public for tests that drive it.
     static void Update(float dt);
 };

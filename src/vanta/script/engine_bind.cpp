@@ -18,6 +18,7 @@
 #include "platform/lua/lua_binding.h"
 #include "platform/lua/lua_routine.h"
 #include "vanta/script/render_bind.h"
+#include "vanta/script/audio_bind.h"
 #include "vanta/script/script_binders.h"
 #include "vanta/script/script_internal.h"
 
@@ -359,7 +360,8 @@ lua::BinderList EngineCoreList() {
     return {kEngineCoreListOrder,
             "engine core",
             {&BindVector2, &BindVector3, &BindQuaternion, &BindColor, &BindObject, &BindSceneObject, &BindComponent,
-             &BindTransform, &BindBehaviour, &BindRoutineHandle, &BindTextAsset, &BindTime, &BindScreen,
+             &BindTransform, &BindBehaviour, &BindRoutineHandle, &BindTextAsset, &BindAudioClip, &BindAudioSource,
+             &BindAudioListener, &BindTime, &BindScreen,
              &BindApplication, &BindKeyCode, &BindInput, &BindDebug, &BindResources, &BindPrefs,
              // The renderer's classes (render_bind.cpp).
              &BindRenderValues, &BindComponentLookup, &BindTexture, &BindShader, &BindMaterial, &BindMesh, &BindSprite,

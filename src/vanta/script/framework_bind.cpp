@@ -16,6 +16,7 @@
 #include "vanta/locale/language.h"
 #include "vanta/locale/locale.h"
 #include "vanta/script/assets_bind.h"
+#include "vanta/script/audio_bind.h"
 #include "vanta/script/script_binders.h"
 #include "vanta/script/script_internal.h"
 #include "vanta/script/ui_sprite_bind.h"
@@ -217,7 +218,7 @@ lua::BinderList FrameworkList() {
              &BindAssets, &BindResourceLocation, &BindDisposable,
              &BindSceneObjectPool, &BindSceneHelper, &BindScheduler, &BindSchedulerProxy, &BindVantaHelper, &BindTimeHelper,
              &BindVantaSDK, &BindVantaSDKUtil,
-             &BindUIRendererSprite,
+             &BindUIRendererSprite, &BindAudioManager,
              &BindSpriteCollection,
              &game::BindListInt, &game::BindDictIntStr, &game::BindString}};
 }

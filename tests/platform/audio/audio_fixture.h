@@ -86,11 +86,7 @@ protected:
     }
     void TearDown() override {
         engine::Engine::ResetForTests();
-        AudioSystem::Close();
-        AudioSystem::set_capture(false);
-        AudioSystem::ClearCaptured();
-        AudioListener::set_volume(1);
-        AudioListener::set_pause(false);
+        AudioSystem::ResetForTests();
         engine::Log::RemoveHandler(m_Handler);
     }
 

@@ -28,7 +28,7 @@ TEST_F(AudioTest, EachFrameRendersThatFramesSamples) {
 }
 
 TEST_F(AudioTest, TheSameFramesMixTheSameSamples) {
-    auto run = [this] {
+    auto run = [] {
         engine::Engine::ResetForTests();
         EXPECT_TRUE(AudioSystem::OpenLoopback(kRate));
         AudioSystem::ClearCaptured();
