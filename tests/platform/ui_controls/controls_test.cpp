@@ -1,4 +1,5 @@
 // Selectable states, buttons, toggles and groups, navigation between controls.
+#include "platform/engine/assets/texture2d.h"
 #include "../ui_events/events_fixture.h"
 #include "platform/engine/assets/text_asset.h"
 #include "platform/ui/controls/button.h"
@@ -97,8 +98,9 @@ TEST_F(ControlsTest, ColorTintFadesOverItsDuration) {
 TEST_F(ControlsTest, SpriteSwapShowsEachStatesSpriteAndRestoresTheNormalOne) {
     auto* b = Control<Button>("B", kA);
     auto* img = b->GetComponent<Image>();
-    engine::Asset* normal = engine::TextAsset::Create("normal", "");
-    engine::Asset* pressed = engine::TextAsset::Create("pressed", "");
+    auto* tex = engine::Texture2D::Create("t", 2, 2);
+    engine::Sprite* normal = engine::Sprite::Create(tex, Rect(0, 0, 2, 2), {0.5f, 0.5f}, 100);
+    engine::Sprite* pressed = engine::Sprite::Create(tex, Rect(0, 0, 1, 1), {0.5f, 0.5f}, 100);
     img->set_sprite(normal);
     SpriteState st;
     st.pressedSprite = pressed;

@@ -2,14 +2,14 @@
 // field), named in one place so the controls follow where the graphic classes live.
 #pragma once
 
-#include "platform/engine/objects/graphic.h"
+#include "platform/engine/assets/sprite.h"
+#include "platform/ui/graphic.h"
+#include "platform/ui/image.h"
+#include "platform/ui/text_graphic.h"
 
 namespace vanta::ui {
 
-using Graphic = engine::Graphic;
-using Image = engine::Image;
-using Text = engine::Text;
 // What an image shows.
-using SpriteAsset = engine::Asset;
+using SpriteAsset = engine::Sprite;
 
 }  // namespace vanta::ui
