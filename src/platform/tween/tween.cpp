@@ -357,7 +357,8 @@ bool Tween::SmoothRewind() {
 }
 
 bool Tween::Kill(bool complete) {
-    if (!m_Active) return false;
+    // A child lives and dies with its sequence, which still steers it.
+    if (!m_Active || m_Parent) return false;
     if (complete && !m_Parent) Complete(true);
     return TweenManager::KillTween(this);
 }
