@@ -514,7 +514,7 @@ void Tweener::Startup() {
 }
 
 bool Tweener::AdvanceFast(double dt) {
-    if (!m_Fast || m_Backwards || m_Snapping || !m_PlayFired) return false;
+    if (!m_Fast || m_Backwards || m_Snapping || !m_PlayFired || !m_DelayComplete) return false;
     const double to = m_Position + dt;
     if (!(to < m_Duration) || dt < 0) return false;
     m_Position = to;
