@@ -18,6 +18,14 @@ double SpanOf(const Tween& t) {
     return static_cast<double>(t.delay()) + static_cast<double>(t.duration()) * std::max(t.loops(), 1);
 }
 
+// A sequence lays its children out by their durations before they start, so a
+// speed (known only once a child reads its start) cannot place one.
+void NoSpeedBased(Tween* t) {
+    if (!t->isSpeedBased()) return;
+    t->SetSpeedBased(false);
+    engine::Log::Warning("Sequence: a speed-based tween plays its duration in seconds inside a sequence.");
+}
+
 }  // namespace
 
 void Sequence::ResetFields() noexcept {
@@ -56,6 +64,7 @@ bool Sequence::CanAdd(Tween* t, const char* what) const {
 }
 
 void Sequence::Place(float at, Tween* t) {
+    NoSpeedBased(t);
     t->m_Parent = this;
     t->m_Playing = false;
     if (t->m_Loops < 0) t->m_Loops = 1;
@@ -97,6 +106,7 @@ Sequence& Sequence::Prepend(Tween* t) {
     Shift(static_cast<float>(SpanOf(*t)));
     m_LastAppendAt = 0;
     // First among what sits at 0.
+    NoSpeedBased(t);
     t->m_Parent = this;
     t->m_Playing = false;
     if (t->m_Loops < 0) t->m_Loops = 1;

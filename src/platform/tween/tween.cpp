@@ -357,7 +357,8 @@ bool Tween::SmoothRewind() {
 }
 
 bool Tween::Kill(bool complete) {
-    if (!m_Active) return false;
+    // A child lives and dies with its sequence, which still steers it.
+    if (!m_Active || m_Parent) return false;
     if (complete && !m_Parent) Complete(true);
     return TweenManager::KillTween(this);
 }
@@ -513,7 +514,7 @@ void Tweener::Startup() {
 }
 
 bool Tweener::AdvanceFast(double dt) {
-    if (!m_Fast || m_Backwards || m_Snapping || !m_PlayFired) return false;
+    if (!m_Fast || m_Backwards || m_Snapping || !m_PlayFired || !m_DelayComplete) return false;
     const double to = m_Position + dt;
     if (!(to < m_Duration) || dt < 0) return false;
     m_Position = to;

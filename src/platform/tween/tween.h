@@ -235,7 +235,8 @@ public:
     bool Rewind(bool includeDelay = true);
     // Plays backwards to the start from where it is.
     bool SmoothRewind();
-    // Kills it (completing first when complete is true); false when it was killed already.
+    // Kills it (completing first when complete is true); false when it was
+    // killed already or sits in a sequence (it dies with the sequence).
     bool Kill(bool complete = false);
 
     double fullDuration() const noexcept;  // duration * loops, infinite for -1

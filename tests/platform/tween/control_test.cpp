@@ -247,6 +247,13 @@ TEST_F(TweenTest, SequenceRefusesWhatItCannotHold) {
     s->Join(dead);
     EXPECT_EQ(s->childCount(), 0u);
     EXPECT_FALSE(t->Pause()) << "a child is steered by its sequence";
+    EXPECT_FALSE(t->Kill()) << "and dies with it";
+    EXPECT_TRUE(t->active());
+    Tweener* fast = Float(0, 10, 4);
+    fast->SetSpeedBased();
+    s->Append(fast);
+    EXPECT_FALSE(fast->isSpeedBased()) << "a sequence places children by seconds";
+    EXPECT_FLOAT_EQ(s->duration(), 4);
 }
 
 TEST_F(TweenTest, KillingASequenceKillsItsChildrenOnce) {

@@ -58,9 +58,10 @@ TEST_F(TweenTest, DelayWaitsThenRestartAndRewindIncludeItOrNot) {
         bool restart;  // else rewind then play
         bool includeDelay;
         float wantAfterOneFrame;
+        float wantAfterTwoFrames;  // the delay of 0.5 s ends after the second
     };
-    const Case cases[] = {{"restart with delay", true, true, 0}, {"restart without delay", true, false, 2.5f},
-                          {"rewind with delay", false, true, 0}, {"rewind without delay", false, false, 2.5f}};
+    const Case cases[] = {{"restart with delay", true, true, 0, 0}, {"restart without delay", true, false, 2.5f, 5},
+                          {"rewind with delay", false, true, 0, 0}, {"rewind without delay", false, false, 2.5f, 5}};
     for (const Case& c : cases) {
         TestResets::RunAll();
         value = -1;
@@ -80,6 +81,10 @@ TEST_F(TweenTest, DelayWaitsThenRestartAndRewindIncludeItOrNot) {
         }
         Frames(1);
         EXPECT_FLOAT_EQ(value, c.wantAfterOneFrame) << c.name;
+        Frames(1);
+        EXPECT_FLOAT_EQ(value, c.wantAfterTwoFrames) << c.name;
+        Frames(1);
+        EXPECT_FLOAT_EQ(value, c.includeDelay ? 2.5f : 7.5f) << c.name;
     }
 }
 
