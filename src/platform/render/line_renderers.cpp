@@ -90,7 +90,14 @@ void RibbonRenderer::BuildGeometry(const RibbonView& view, std::vector<BatchVert
         }
         lastSide = side;
         haveSide = true;
-        const float half = 0.5f * WidthAt(pts[i].t);
+        // A mitred join: at a corner the offset along the averaged side grows so
+        // both segments keep their width (held to twice, for very sharp turns).
+        float miter = 1;
+        if (i > 0 && i + 1 < n) {
+            Vector3 before = Vector3::Cross(p - pts[i - 1].position, toEye);
+            if (Usable(before)) miter = 1 / std::max(Vector3::Dot(side, before.normalized()), 0.5f);
+        }
+        const float half = 0.5f * WidthAt(pts[i].t) * miter;
         const Color32 c(ColorAt(pts[i].t));
         const float u = along / length;
         for (int k = 0; k < 2; ++k) {

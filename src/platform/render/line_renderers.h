@@ -5,7 +5,8 @@
 //
 // A ribbon has two vertices per point, left then right of the line as the
 // camera sees it (UV v 0 and 1; u the distance along the line over its length),
-// and two triangles per segment. Width and colour run from the line's start
+// and two triangles per segment; corners are mitred (up to twice the width).
+// Width and colour run from the line's start
 // (t = 0) to its end (t = 1): width from startWidth to endWidth or along a curve
 // of keys, colour from startColor to endColor. A trail's start is its head.
 #pragma once

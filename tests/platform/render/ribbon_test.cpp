@@ -104,6 +104,23 @@ TEST_F(RibbonTest, WidthAndColourRunFromStartToEnd) {
     EXPECT_TRUE(l->widthCurve().empty());
 }
 
+// A right-angle corner keeps both segments' width: its vertices sit on the
+// mitre, sqrt(2) times half the width from the corner. A hairpin is held to twice.
+TEST_F(RibbonTest, CornersAreMitred) {
+    LineRenderer* l = Line({{0, 0, 0}, {1, 0, 0}, {1, 1, 0}});
+    l->set_startWidth(0.2f);
+    l->set_endWidth(0.2f);
+    l->BuildGeometry(kOrtho, v, idx);
+    ASSERT_EQ(v.size(), 6u);
+    Vector3 a = Pos(v[2]), b = Pos(v[3]);
+    EXPECT_NEAR((a - Vector3(1, 0, 0)).magnitude(), 0.1f * std::sqrt(2.0f), 1e-5f);
+    EXPECT_NEAR((b - Vector3(1, 0, 0)).magnitude(), 0.1f * std::sqrt(2.0f), 1e-5f);
+    EXPECT_NEAR(std::abs(a.x - 1), std::abs(a.y), 1e-5f);  // on the diagonal
+    l->SetPositions({{0, 0, 0}, {1, 0, 0}, {0, 0.01f, 0}});
+    l->BuildGeometry(kOrtho, v, idx);
+    EXPECT_LE((Pos(v[2]) - Pos(v[3])).magnitude(), 0.4f + 1e-4f);
+}
+
 // A perspective camera: each point's width lies across the view ray to it.
 TEST_F(RibbonTest, RibbonsFaceThePerspectiveEye) {
     LineRenderer* l = Line({{0, 0, 0}, {0, 0, 4}, {0, 3, 4}});
@@ -115,7 +132,7 @@ TEST_F(RibbonTest, RibbonsFaceThePerspectiveEye) {
         Vector3 mid = (a + b) * 0.5f;
         Vector3 side = (b - a).normalized();
         EXPECT_NEAR(Vector3::Dot(side, (mid - eye.eye).normalized()), 0, 1e-4f) << i;
-        EXPECT_NEAR((b - a).magnitude(), 1, 1e-4f);
+        if (i != 1) EXPECT_NEAR((b - a).magnitude(), 1, 1e-4f) << i;  // the middle is a mitred corner
     }
 }
 
