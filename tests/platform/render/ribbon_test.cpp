@@ -175,7 +175,9 @@ TEST_F(RibbonTest, RibbonsFaceThePerspectiveEye) {
         Vector3 mid = (a + b) * 0.5f;
         Vector3 side = (b - a).normalized();
         EXPECT_NEAR(Vector3::Dot(side, (mid - eye.eye).normalized()), 0, 1e-4f) << i;
-        if (i != 1) EXPECT_NEAR((b - a).magnitude(), 1, 1e-4f) << i;  // the middle is a mitred corner
+        if (i != 1) {  // the middle is a mitred corner
+            EXPECT_NEAR((b - a).magnitude(), 1, 1e-4f) << i;
+        }
     }
 }
 
