@@ -24,6 +24,11 @@ void RibbonRenderer::set_endWidth(float w) noexcept {
     m_WidthCurve.clear();
 }
 
+void RibbonRenderer::set_numCapVertices(int n) {
+    if (n < 0 || n > kMaxCapVertices) throw ArgumentOutOfRangeException("value", "Cap vertices go from 0 to 90.");
+    m_CapVertices = n;
+}
+
 void RibbonRenderer::set_widthCurve(std::vector<engine::Keyframe> keys) {
     for (std::size_t i = 0; i < keys.size(); ++i) {
         if (!std::isfinite(keys[i].time) || !std::isfinite(keys[i].value))
@@ -64,6 +69,10 @@ void RibbonRenderer::BuildGeometry(const RibbonView& view, std::vector<BatchVert
     Vector3 lastSide{};
     bool haveSide = false;
     float along = 0;
+    struct End {
+        Vector3 side, toEye;
+        float half = 0;
+    } ends[2];
     for (std::size_t i = 0; i < n; ++i) {
         const Vector3 p = pts[i].position;
         if (i > 0) along += Vector3::Distance(pts[i - 1].position, p);
@@ -90,9 +99,18 @@ void RibbonRenderer::BuildGeometry(const RibbonView& view, std::vector<BatchVert
         }
         lastSide = side;
         haveSide = true;
-        const float half = 0.5f * WidthAt(pts[i].t);
+        // A mitred join: at a corner the offset along the averaged side grows so
+        // both segments keep their width (held to twice, for very sharp turns).
+        float miter = 1;
+        if (i > 0 && i + 1 < n) {
+            Vector3 before = Vector3::Cross(p - pts[i - 1].position, toEye);
+            if (Usable(before)) miter = 1 / std::max(Vector3::Dot(side, before.normalized()), 0.5f);
+        }
+        const float half = 0.5f * WidthAt(pts[i].t) * miter;
         const Color32 c(ColorAt(pts[i].t));
         const float u = along / length;
+        if (i == 0) ends[0] = {side, toEye, half};
+        if (i + 1 == n) ends[1] = {side, toEye, half};
         for (int k = 0; k < 2; ++k) {
             Vector3 q = k == 0 ? p - side * half : p + side * half;
             BatchVertex& v = vertices.emplace_back();
@@ -116,6 +134,53 @@ void RibbonRenderer::BuildGeometry(const RibbonView& view, std::vector<BatchVert
             for (std::uint32_t k : {0u, 1u, 3u, 0u, 3u, 2u}) indices.push_back(b + k);
         }
     }
+    // A closed line (its ends in one place) has no ends to round.
+    if (m_CapVertices > 0 && Vector3::Distance(pts.front().position, pts.back().position) > 1e-6f) {
+        AddCap(pts.front().position, ends[0].side, ends[0].toEye, ends[0].half, ColorAt(pts.front().t), false, 0, vertices,
+               indices);
+        auto last = static_cast<std::uint32_t>(2 * (n - 1));
+        AddCap(pts.back().position, ends[1].side, ends[1].toEye, ends[1].half, ColorAt(pts.back().t), true, last, vertices,
+               indices);
+    }
+}
+
+// A half disc beyond the end at `p`: a fan from the end's left vertex (`left`,
+// right is left + 1) round to its right one, about a centre vertex at p.
+void RibbonRenderer::AddCap(Vector3 p, Vector3 side, Vector3 toEye, float half, Color colour, bool atEnd,
+                            std::uint32_t left, std::vector<BatchVertex>& vertices,
+                            std::vector<std::uint32_t>& indices) const {
+    Vector3 out = Vector3::Cross(toEye, side);  // along the line, as the camera sees it
+    if (!Usable(out)) return;
+    out = out.normalized();
+    if (!atEnd) out = -out;
+    const Color32 c(colour);
+    const float u = atEnd ? 1.0f : 0.0f;
+    auto add = [&](Vector3 q, float v) {
+        const BatchVertex base = vertices[left];  // copied first: the push may move the storage
+        BatchVertex& x = vertices.emplace_back(base);
+        x.position[0] = q.x;
+        x.position[1] = q.y;
+        x.position[2] = q.z;
+        x.color[0] = c.r;
+        x.color[1] = c.g;
+        x.color[2] = c.b;
+        x.color[3] = c.a;
+        x.uv0[0] = u;
+        x.uv0[1] = v;
+    };
+    const auto centre = static_cast<std::uint32_t>(vertices.size());
+    add(p, 0.5f);
+    std::uint32_t prev = left;
+    const int count = m_CapVertices;
+    for (int k = 1; k <= count; ++k) {
+        // From the left vertex (-side) through the tip (out) to the right (+side).
+        const float a = 3.14159265f * static_cast<float>(k) / static_cast<float>(count + 1);
+        add(p + (side * -std::cos(a) + out * std::sin(a)) * half, 0.5f - 0.5f * std::cos(a));
+        const auto cur = static_cast<std::uint32_t>(vertices.size() - 1);
+        for (std::uint32_t i : {centre, prev, cur}) indices.push_back(i);
+        prev = cur;
+    }
+    for (std::uint32_t i : {centre, prev, left + 1}) indices.push_back(i);
 }
 
 void RibbonRenderer::Collect(DrawList& list) const {
@@ -133,7 +198,8 @@ void RibbonRenderer::BindType(engine::ComponentTypeBuilder<RibbonRenderer>& b) {
         .Field("endWidth", &RibbonRenderer::m_EndWidth)
         .Field("widthMultiplier", &RibbonRenderer::m_WidthMultiplier)
         .Field("startColor", &RibbonRenderer::m_StartColor)
-        .Field("endColor", &RibbonRenderer::m_EndColor);
+        .Field("endColor", &RibbonRenderer::m_EndColor)
+        .Property("numCapVertices", &RibbonRenderer::numCapVertices, &RibbonRenderer::set_numCapVertices);
 }
 
 // --- lines ---------------------------------------------------------------------

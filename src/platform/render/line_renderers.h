@@ -5,7 +5,9 @@
 //
 // A ribbon has two vertices per point, left then right of the line as the
 // camera sees it (UV v 0 and 1; u the distance along the line over its length),
-// and two triangles per segment. Width and colour run from the line's start
+// and two triangles per segment; corners are mitred (up to twice the width),
+// ends square or, with cap vertices, round.
+// Width and colour run from the line's start
 // (t = 0) to its end (t = 1): width from startWidth to endWidth or along a curve
 // of keys, colour from startColor to endColor. A trail's start is its head.
 #pragma once
@@ -50,6 +52,12 @@ public:
     Color endColor() const noexcept { return m_EndColor; }
     void set_endColor(Color c) noexcept { m_EndColor = c; }
 
+    // Round ends: each end gets a half disc of this many vertices (0: square ends).
+    static constexpr int kMaxCapVertices = 90;
+    int numCapVertices() const noexcept { return m_CapVertices; }
+    // Outside [0, kMaxCapVertices]: ArgumentOutOfRangeException.
+    void set_numCapVertices(int n);
+
     float WidthAt(float t) const;
     Color ColorAt(float t) const;
 
@@ -70,8 +78,11 @@ protected:
     std::vector<engine::Keyframe> m_WidthCurve;
     Color m_StartColor = Color::white();
     Color m_EndColor = Color::white();
+    int m_CapVertices = 0;
 
 private:
+    void AddCap(Vector3 p, Vector3 side, Vector3 toEye, float half, Color colour, bool atEnd, std::uint32_t left,
+                std::vector<BatchVertex>& vertices, std::vector<std::uint32_t>& indices) const;
     mutable std::vector<RibbonPoint> m_Points;
     mutable std::vector<BatchVertex> m_Vertices;
     mutable std::vector<std::uint32_t> m_Indices;

@@ -355,6 +355,7 @@ void BindLineRenderers(LuaState& s) {
         .Property("widthMultiplier", &RibbonRenderer::widthMultiplier, &RibbonRenderer::set_widthMultiplier)
         .Property("startColor", &RibbonRenderer::startColor, &RibbonRenderer::set_startColor)
         .Property("endColor", &RibbonRenderer::endColor, &RibbonRenderer::set_endColor)
+        .Property("numCapVertices", &RibbonRenderer::numCapVertices, &RibbonRenderer::set_numCapVertices)
         // Keys as {time, value} pairs: {{0, 1}, {1, 0}}.
         .Method("SetWidthCurve", [](RibbonRenderer& r, const std::vector<std::vector<float>>& keys) {
             std::vector<Keyframe> k;

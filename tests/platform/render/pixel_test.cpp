@@ -98,7 +98,7 @@ void CulledLayer() {
     MeshObject(QuadMesh(), Unlit(Color::red()), {0.5f, 0, 0}, {0.8f, 0.8f, 1}, 8);
 }
 
-// A zigzag line narrowing from red to a fading blue, over a local-space square
+// A zigzag line with round ends narrowing from red to a fading blue, over a local-space square
 // outline (a closed line) that moves and turns with its object.
 void LineRenderers() {
     OrthoCamera(1, Color(0.1f, 0.1f, 0.1f, 1));
@@ -109,6 +109,7 @@ void LineRenderers() {
     zig->set_endWidth(0.05f);
     zig->set_startColor(Color::red());
     zig->set_endColor(Color(0, 0, 1, 0.4f));
+    zig->set_numCapVertices(6);
     auto* sq = engine::SceneObject::Create("square");
     sq->transform()->set_position({0.45f, -0.45f, 0});
     sq->transform()->set_eulerAngles({0, 0, 30});

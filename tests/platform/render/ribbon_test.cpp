@@ -104,6 +104,66 @@ TEST_F(RibbonTest, WidthAndColourRunFromStartToEnd) {
     EXPECT_TRUE(l->widthCurve().empty());
 }
 
+// A right-angle corner keeps both segments' width: its vertices sit on the
+// mitre, sqrt(2) times half the width from the corner. A hairpin is held to twice.
+TEST_F(RibbonTest, CornersAreMitred) {
+    LineRenderer* l = Line({{0, 0, 0}, {1, 0, 0}, {1, 1, 0}});
+    l->set_startWidth(0.2f);
+    l->set_endWidth(0.2f);
+    l->BuildGeometry(kOrtho, v, idx);
+    ASSERT_EQ(v.size(), 6u);
+    Vector3 a = Pos(v[2]), b = Pos(v[3]);
+    EXPECT_NEAR((a - Vector3(1, 0, 0)).magnitude(), 0.1f * std::sqrt(2.0f), 1e-5f);
+    EXPECT_NEAR((b - Vector3(1, 0, 0)).magnitude(), 0.1f * std::sqrt(2.0f), 1e-5f);
+    EXPECT_NEAR(std::abs(a.x - 1), std::abs(a.y), 1e-5f);  // on the diagonal
+    l->SetPositions({{0, 0, 0}, {1, 0, 0}, {0, 0.01f, 0}});
+    l->BuildGeometry(kOrtho, v, idx);
+    EXPECT_LE((Pos(v[2]) - Pos(v[3])).magnitude(), 0.4f + 1e-4f);
+}
+
+// Round ends: a half disc of cap vertices plus a centre at each end, every cap
+// vertex half the width from the end point and beyond it.
+TEST_F(RibbonTest, CapVerticesRoundTheEnds) {
+    LineRenderer* l = Line({{0, 0, 0}, {1, 0, 0}, {2, 0, 0}});
+    l->set_startWidth(0.4f);
+    l->set_endWidth(0.2f);
+    const struct {
+        int caps;
+        std::size_t vertices, indices;
+    } cases[] = {{0, 6, 12}, {1, 10, 24}, {5, 18, 48}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.caps);
+        l->set_numCapVertices(c.caps);
+        l->BuildGeometry(kOrtho, v, idx);
+        EXPECT_EQ(v.size(), c.vertices);
+        EXPECT_EQ(idx.size(), c.indices);
+        for (std::uint32_t i : idx) EXPECT_LT(i, v.size());
+        if (c.caps == 0) continue;
+        const std::size_t start = 6, end = 6 + c.caps + 1;
+        EXPECT_NEAR((Pos(v[start]) - Vector3(0, 0, 0)).magnitude(), 0, 1e-5f);  // the centres
+        EXPECT_NEAR((Pos(v[end]) - Vector3(2, 0, 0)).magnitude(), 0, 1e-5f);
+        for (int k = 1; k <= c.caps; ++k) {
+            Vector3 a = Pos(v[start + k]), b = Pos(v[end + k]);
+            EXPECT_NEAR(a.magnitude(), 0.2f, 1e-5f);
+            EXPECT_LT(a.x, 0);
+            EXPECT_NEAR((b - Vector3(2, 0, 0)).magnitude(), 0.1f, 1e-5f);
+            EXPECT_GT(b.x, 2);
+        }
+    }
+    // The tip of a one-vertex cap is straight out along the line.
+    l->set_numCapVertices(1);
+    l->BuildGeometry(kOrtho, v, idx);
+    EXPECT_NEAR(Pos(v[7]).x, -0.2f, 1e-5f);
+    EXPECT_NEAR(Pos(v[9]).x, 2.1f, 1e-5f);
+    l->set_loop(true);  // closed: no ends
+    l->SetPositions({{0, 0, 0}, {1, 0, 0}, {1, 1, 0}});
+    l->BuildGeometry(kOrtho, v, idx);
+    EXPECT_EQ(v.size(), 8u);
+    EXPECT_THROW(l->set_numCapVertices(-1), ArgumentOutOfRangeException);
+    EXPECT_THROW(l->set_numCapVertices(91), ArgumentOutOfRangeException);
+    EXPECT_EQ(l->numCapVertices(), 1);
+}
+
 // A perspective camera: each point's width lies across the view ray to it.
 TEST_F(RibbonTest, RibbonsFaceThePerspectiveEye) {
     LineRenderer* l = Line({{0, 0, 0}, {0, 0, 4}, {0, 3, 4}});
@@ -115,7 +175,9 @@ TEST_F(RibbonTest, RibbonsFaceThePerspectiveEye) {
         Vector3 mid = (a + b) * 0.5f;
         Vector3 side = (b - a).normalized();
         EXPECT_NEAR(Vector3::Dot(side, (mid - eye.eye).normalized()), 0, 1e-4f) << i;
-        EXPECT_NEAR((b - a).magnitude(), 1, 1e-4f);
+        if (i != 1) {  // the middle is a mitred corner
+            EXPECT_NEAR((b - a).magnitude(), 1, 1e-4f) << i;
+        }
     }
 }
 

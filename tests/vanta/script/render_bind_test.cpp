@@ -184,6 +184,7 @@ TEST_F(RenderScripts, RenderersLinesAndTrails) {
          "3 5.0"},
         {"line set all", "LINE:SetPositions({Vector3(0, 0, 0), Vector3(1, 1, 1)}) return #LINE:GetPositions()", "2"},
         {"line space", "LINE.useWorldSpace = false LINE.loop = true return tostring(LINE.useWorldSpace) .. tostring(LINE.loop)", "falsetrue"},
+        {"round ends", "LINE.numCapVertices = 4 return LINE.numCapVertices", "4"},
         {"width curve", "LINE:SetWidthCurve({{0, 1}, {1, 0.5}}) LINE.widthMultiplier = 2 return LINE.widthMultiplier", "2.0"},
         {"sorting", "LINE.sortingOrder = 4 LINE.sortingLayerName = 'Default' return LINE.sortingOrder .. ' ' .. LINE.sortingLayerID", "4 0"},
         {"sprite renderer", "local t = Texture2D(8, 8) local s = Sprite.Create(t, Rect(0, 0, 8, 4), Vector2(4, 2), 16) "
