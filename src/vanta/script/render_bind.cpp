@@ -37,6 +37,7 @@ using render::CameraClearFlags;
 namespace {
 
 struct PhysicsFacade {};
+struct GraphicsFacade {};
 
 const ComponentType& TypeNamed(std::string_view name) {
     const ComponentType* t = ComponentTypes::Find(name);
@@ -303,7 +304,19 @@ void BindCamera(LuaState& s) {
         .Method("ScreenToViewportPoint", &Camera::ScreenToViewportPoint).Args("position")
         .Method("ViewportToScreenPoint", &Camera::ViewportToScreenPoint).Args("position")
         .Method("ScreenPointToRay", &Camera::ScreenPointToRay).Args("pos")
-        .Method("ViewportPointToRay", &Camera::ViewportPointToRay).Args("pos");
+        .Method("ViewportPointToRay", &Camera::ViewportPointToRay).Args("pos")
+        // Runs after each camera has drawn, with that camera: what a script draws
+        // with Graphics.DrawMeshNow from here lands on top of its picture.
+        .StaticEvent("onPostRender", Camera::onPostRender).Args("camera");
+    // Immediate and queued mesh draws. Without a graphics device (headless runs
+    // without snapshots) they do nothing; a missing mesh or material is skipped.
+    lua::Class<GraphicsFacade>(s, "Graphics")
+        .StaticMethod("DrawMeshNow", [](const Mesh* mesh, Material* material, const Matrix4x4& matrix, std::optional<int> subMesh) {
+            if (auto* d = render::GraphicsDevice::current()) d->DrawMeshNow(mesh, subMesh.value_or(0), material, matrix);
+        }).Args("mesh", "material", "matrix", "subMeshIndex")
+        .StaticMethod("DrawMesh", [](const Mesh* mesh, Material* material, const Matrix4x4& matrix, std::optional<int> subMesh) {
+            if (auto* d = render::GraphicsDevice::current()) d->DrawMesh(mesh, subMesh.value_or(0), material, matrix);
+        }).Args("mesh", "material", "matrix", "subMeshIndex");
 }
 
 void BindRenderer(LuaState& s) {

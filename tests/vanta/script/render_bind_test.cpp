@@ -9,6 +9,7 @@
 #include "platform/lua/lua_binding.h"
 #include "platform/lua/lua_reference.h"
 #include "platform/lua/lua_server.h"
+#include "platform/render/camera.h"
 #include "platform/render/effects/animator.h"
 
 namespace vanta::test {
@@ -260,6 +261,27 @@ TEST_F(RenderScripts, AnimatorStatesPlayByNameAndHash) {
         {"speed and enabled", "ANIM.speed = 2 ANIM.enabled = false return ANIM.speed .. ' ' .. tostring(ANIM.enabled)", "2.0 false"},
         {"clip player", "CLIP:Stop() local before = CLIP.isPlaying CLIP:Play() return tostring(before) .. ' ' .. tostring(CLIP.isPlaying)",
          "false true"},
+    };
+    Run(std::begin(cases), std::end(cases));
+}
+
+// The after-rendering callback hands scripts the camera that drew; mesh draws
+// from scripts need no graphics device (headless runs draw nothing).
+TEST_F(RenderScripts, PostRenderCallbackAndMeshDraws) {
+    G().DoString(R"(
+        SEEN = {}
+        POST = function(cam) SEEN[#SEEN + 1] = cam.name end
+        Camera.add_onPostRender(POST)
+    )", "=setup");
+    auto* cam = engine::SceneObject::Create("eye")->AddComponent<render::Camera>();
+    render::Camera::onPostRender.Invoke(cam);
+    G().DoString("Camera.remove_onPostRender(POST)", "=remove");
+    render::Camera::onPostRender.Invoke(cam);
+    const Case cases[] = {
+        {"called once with the camera", "return #SEEN .. ' ' .. SEEN[1]", "1 eye"},
+        {"draw now without a device", "local m = Mesh() m.vertices = {Vector3(0, 0, 0), Vector3(1, 0, 0), Vector3(0, 1, 0)} "
+                                      "m.triangles = {0, 1, 2} Graphics.DrawMeshNow(m, Material(Shader.Find('Sprites/Default')), "
+                                      "Matrix4x4.identity) Graphics.DrawMesh(m, nil, Matrix4x4.identity, 0) return 'ok'", "ok"},
     };
     Run(std::begin(cases), std::end(cases));
 }
