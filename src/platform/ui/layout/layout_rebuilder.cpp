@@ -4,7 +4,6 @@
 #include <unordered_map>
 #include <vector>
 
-#include "platform/core/test_resets.h"
 #include "platform/engine/objects/scene_object.h"
 #include "platform/ui/canvas_update.h"
 #include "platform/ui/layout/layout_group.h"
@@ -12,7 +11,8 @@
 namespace vanta::ui {
 
 // One rebuilder per layout root, kept while the root lives: the layout queue
-// holds them by address and drops one queued twice.
+// holds them by address and drops one queued twice. Rebuilders of roots that
+// are gone (also after an engine reset) are swept as the pool grows.
 struct RebuilderPool {
     std::unordered_map<int, std::unique_ptr<LayoutRebuilder>> byRoot;
     std::size_t sweepAt = 64;
@@ -57,8 +57,6 @@ RebuilderPool& Pool() {
     CanvasUpdateRegistry::onMarkLayoutForRebuild.Add([](RectTransform* r) { LayoutRebuilder::MarkLayoutForRebuild(r); });
     return true;
 }();
-
-[[maybe_unused]] const bool kReset = TestResets::Add("UI layout", 845, &LayoutRebuilder::ResetForTests);
 
 // The enabled components of `rect`'s object that are a T, in component order.
 template <class T>
