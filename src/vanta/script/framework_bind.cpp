@@ -209,7 +209,7 @@ lua::BinderList FrameworkList() {
     return {kFrameworkListOrder,
             "framework (BindCustom)",
             {&BindFileHelper, &BindLanguage, &BindLocale,
-             &BindCombinedSpriteRenderer,
+             &BindCombinedSpriteRenderer, &BindUIImage, &BindUIRect,
              &BindUIAtlas, &BindUIFont,
              &BindAssets, &BindResourceLocation, &BindDisposable,
              &BindSceneObjectPool, &BindSceneHelper, &BindScheduler, &BindSchedulerProxy, &BindVantaHelper, &BindTimeHelper,
