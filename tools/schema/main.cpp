@@ -20,6 +20,9 @@
 #include "vanta/assets/scene_object_pool.h"
 #include "vanta/host/main_launch.h"
 #include "vanta/sdk/vanta_sdk_receiver.h"
+#include "platform/ui/layout/layout_types.h"
+#include "vanta/ui/controls/ui_controls_types.h"
+#include "vanta/ui/views/ui_views_types.h"
 
 int main(int argc, char** argv) {
     if (argc != 2) {
@@ -44,6 +47,9 @@ int main(int argc, char** argv) {
     ComponentTypes::Register<vanta::engine::Animation>();
     vanta::render::RegisterComponentTypes();
     vanta::ui::RegisterComponentTypes();
+    vanta::ui::RegisterLayoutComponentTypes();
+    vanta::RegisterUIControlTypes();
+    vanta::RegisterUIViewTypes();
     try {
         const std::string text = vanta::pack::ComponentSchema::FromRegistry().ToJson();
         // Written beside and renamed, so a reader never sees half a file.

@@ -8,6 +8,7 @@
 #include "platform/ui/layout/layout_fitters.h"
 #include "platform/ui/layout/layout_group.h"
 #include "platform/ui/layout/layout_rebuilder.h"
+#include "platform/ui/layout/layout_types.h"
 #include "platform/ui/layout/layout_utility.h"
 
 namespace vanta::script {
@@ -16,6 +17,8 @@ using lua::LuaState;
 using namespace vanta::ui;
 
 void BindLayoutElement(LuaState& s) {
+    // Templates loaded from here on may name the layout components.
+    RegisterLayoutComponentTypes();
     using E = LayoutElement;
     lua::Class<E>(s, "LayoutElement")
         .Base<engine::Behaviour>()

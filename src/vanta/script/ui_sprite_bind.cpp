@@ -5,9 +5,11 @@
 #include "platform/lua/lua_binding.h"
 #include "vanta/ui/controls/combined_sprite_renderer.h"
 #include "vanta/ui/controls/ui_atlas.h"
+#include "vanta/ui/controls/ui_controls_types.h"
 #include "vanta/ui/views/ui_image.h"
 #include "vanta/ui/views/ui_rect.h"
 #include "vanta/ui/views/ui_renderer_sprite.h"
+#include "vanta/ui/views/ui_views_types.h"
 
 namespace vanta::script {
 
@@ -26,6 +28,9 @@ T* As(engine::Object* o, const char* what) {
 }  // namespace
 
 void BindCombinedSpriteRenderer(lua::LuaState& s) {
+    // Templates loaded from here on may name these components.
+    RegisterUIControlTypes();
+    RegisterUIViewTypes();
     using R = CombinedSpriteRenderer;
     lua::Class<R>(s, "Vanta.CombinedSpriteRenderer")
         .Base<engine::Behaviour>()
