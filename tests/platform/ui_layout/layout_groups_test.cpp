@@ -10,6 +10,9 @@
 #include "platform/ui/layout/layout_group.h"
 #include "platform/ui/layout/layout_rebuilder.h"
 #include "platform/ui/layout/layout_utility.h"
+#include "platform/engine/assets/sprite.h"
+#include "platform/engine/assets/texture2d.h"
+#include "platform/ui/image.h"
 
 namespace vanta::ui::test {
 namespace {
@@ -295,6 +298,31 @@ TEST_F(LayoutTest, TheRebuildQueueAndTheForcedRebuild) {
     engine::Engine::DestroyImmediate(outer->sceneObject());
     Frame();
     EXPECT_TRUE(errors.empty()) << errors.front();
+}
+
+// A graphic whose size inputs change (a new sprite) queues its layout root
+// through the UI frame's mark event.
+TEST_F(LayoutTest, AGraphicThatChangesSizeIsLaidOutAgain) {
+    Canvas* canvas = MakeCanvas();
+    RectTransform* row = Rect("Row", canvas->transform());
+    row->set_anchorMin({0, 1}), row->set_anchorMax({0, 1}), row->set_pivot({0, 1});
+    row->set_sizeDelta({150, 50});
+    auto* g = row->sceneObject()->AddComponent<HorizontalLayoutGroup>();
+    g->set_childForceExpandWidth(false), g->set_childForceExpandHeight(false);
+    auto* tex = engine::Texture2D::Create("t", 64, 64);
+    engine::ObjRef<engine::Sprite> small = engine::Sprite::Create(tex, {0, 0, 10, 10});
+    engine::ObjRef<engine::Sprite> wide = engine::Sprite::Create(tex, {0, 0, 40, 10});
+    Image* icon = Add<Image>("Icon", row, {0, 0, 5, 5});
+    icon->set_sprite(small.get());
+    RectTransform* after = Child(row, "After", {{0, 10, 0}, {0, 10, 0}});
+    Frame();
+    const float first = LayoutUtility::GetPreferredWidth(icon->rectTransform());
+    ASSERT_GT(first, 0);
+    EXPECT_NEAR(BoxOf(after).x - BoxOf(row).x, first, 1e-3);
+    icon->set_sprite(wide.get());
+    Frame();
+    EXPECT_NEAR(LayoutUtility::GetPreferredWidth(icon->rectTransform()), first * 4, 1e-3);
+    EXPECT_NEAR(BoxOf(after).x - BoxOf(row).x, first * 4, 1e-3) << "the row was laid out again";
 }
 
 TEST_F(LayoutTest, ElementPrioritiesAndReportedSizes) {
