@@ -58,9 +58,7 @@ TEST_F(ScreenTemplate, AListOfAtlasImagesLaidOut) {
     auto* gem = shop->transform()->Find("Gem")->sceneObject()->GetComponent<UIImage>();
     ASSERT_TRUE(coin && gem);
     EXPECT_EQ(coin->atlas(), shop->GetComponent<UIAtlas>());
-    // The names were authored; the sprites come from the atlas once asked.
-    coin->UpdateSprite();
-    gem->UpdateSprite();
+    // Authored by atlas and name only: the sprites come from the atlas at creation.
     ASSERT_NE(coin->sprite(), nullptr);
     EXPECT_EQ(coin->sprite()->name(), "coin");
     EXPECT_EQ(gem->sprite(), Assets::LoadAsset<engine::Sprite>("Icons.atlas/gem.png"));

@@ -2,6 +2,11 @@
 
 namespace vanta {
 
+void UIImage::Awake() {
+    ui::Image::Awake();
+    if (!sprite() && m_Atlas && !m_SpriteName.empty()) UpdateSprite();
+}
+
 void UIImage::set_atlas(UIAtlas* a) {
     if (m_Atlas.get() == a) return;
     m_Atlas = a;

@@ -29,6 +29,10 @@ public:
 
     static void BindType(engine::ComponentTypeBuilder<UIImage>& b);
 
+protected:
+    // Authored with an atlas and a name but no sprite: the sprite comes from the atlas.
+    void Awake() override;
+
 private:
     engine::ObjRef<UIAtlas> m_Atlas;
     std::string m_SpriteName;
