@@ -4,6 +4,7 @@
 #include "platform/ui/canvas.h"
 #include "platform/ui/layout/layout_element.h"
 #include "platform/ui/layout/layout_group.h"
+#include "platform/ui/layout/layout_rebuilder.h"
 #include "platform/ui/layout/layout_types.h"
 #include "platform/ui/rect_transform.h"
 #include "platform/ui/ui.h"
@@ -77,6 +78,33 @@ TEST_F(ScreenTemplate, AListOfAtlasImagesLaidOut) {
     EXPECT_EQ(box(coin), Vector4(4 + (width - 8 - 24) / 2, 6, 24, 30));
     EXPECT_EQ(box(gem), Vector4(4 + (width - 8 - 16) / 2, 38, 16, 16));
     EXPECT_FALSE(Logged(engine::LogType::Error, ""));
+}
+
+// The layout example of docs/bundle-format.md packs and lays out as it says.
+TEST_F(ScreenTemplate, TheDocumentedLayoutExample) {
+    const std::string doc = Read(fs::path(VANTA_SOURCE_DIR) / "docs" / "bundle-format.md");
+    const std::size_t section = doc.find("Layout components are authored");
+    ASSERT_NE(section, std::string::npos);
+    const std::size_t open = doc.find("```\n", section), close = doc.find("\n```", open + 4);
+    ASSERT_TRUE(open != std::string::npos && close != std::string::npos);
+    Source("VantaAssets/UI/Row.template.json", doc.substr(open + 4, close - open - 4));
+    SourcePng("VantaAssets/UI/Common.atlas/Coin.png", 20, 10);
+    Pack(R"({"roots": ["VantaAssets/"], "bundles": [{"name": "common.awb", "files": ["VantaAssets/UI/Common.atlas"]},
+                                                   {"name": "row.awb", "files": ["VantaAssets/UI/Row.template.json"]}]})");
+    Assets::Initialize(Assets::ResourceLocation::Local);
+    auto* tmpl = Assets::LoadAsset<engine::SceneObject>("UI/Row.template");
+    ASSERT_NE(tmpl, nullptr);
+    engine::SceneObject* row = engine::Engine::Instantiate(tmpl);
+    auto* coin = row->transform()->Find("Coin")->sceneObject()->GetComponent<UIImage>();
+    ASSERT_NE(coin, nullptr);
+    EXPECT_EQ(coin->sprite(), Assets::LoadAsset<engine::Sprite>("UI/Common.atlas/Coin.png"));
+    auto* group = row->GetComponent<ui::HorizontalLayoutGroup>();
+    ASSERT_NE(group, nullptr);
+    EXPECT_EQ(group->childAlignment(), ui::LayoutAnchor::MiddleCenter);
+    EXPECT_EQ(group->padding().left, 4);
+    EXPECT_EQ(group->spacing(), 6);
+    ui::LayoutRebuilder::ForceRebuildLayoutImmediate(dynamic_cast<ui::RectTransform*>(row->transform()));
+    EXPECT_EQ(dynamic_cast<ui::RectTransform*>(coin->transform())->rect().width, 40) << "the element's preferred width";
 }
 
 }  // namespace
