@@ -38,11 +38,6 @@ struct RebuilderPool {
         }
         sweepAt = std::max<std::size_t>(64, byRoot.size() * 2);
     }
-    void Clear() {
-        for (auto& [id, r] : byRoot) CanvasUpdateRegistry::UnregisterCanvasElementForRebuild(r.get());
-        byRoot.clear();
-        sweepAt = 64;
-    }
 };
 
 namespace {
@@ -138,7 +133,5 @@ void LayoutRebuilder::Rebuild(CanvasUpdate phase) {
     if (phase != CanvasUpdate::Layout) return;
     if (RectTransform* r = m_Root.get()) RebuildTree(r);
 }
-
-void LayoutRebuilder::ResetForTests() { Pool().Clear(); }
 
 }  // namespace vanta::ui

@@ -37,8 +37,6 @@ public:
     void Rebuild(CanvasUpdate phase) override;
     engine::Transform* elementTransform() const override { return m_Root.get(); }
 
-    static void ResetForTests();
-
 private:
     explicit LayoutRebuilder(RectTransform* root) : m_Root(root) {}
     friend struct RebuilderPool;
