@@ -23,6 +23,9 @@
 #include "vanta/media/character/character_motion_player.h"
 #include "vanta/media/audio_manager.h"
 #include "vanta/sdk/vanta_sdk_receiver.h"
+#include "platform/ui/layout/layout_types.h"
+#include "vanta/ui/controls/ui_controls_types.h"
+#include "vanta/ui/views/ui_views_types.h"
 
 int main(int argc, char** argv) {
     if (argc != 2) {
@@ -50,6 +53,9 @@ int main(int argc, char** argv) {
     vanta::ui::RegisterComponentTypes();
     vanta::audio::RegisterComponentTypes();
     ComponentTypes::Register<vanta::game::AudioManager>();
+    vanta::ui::RegisterLayoutComponentTypes();
+    vanta::RegisterUIControlTypes();
+    vanta::RegisterUIViewTypes();
     try {
         const std::string text = vanta::pack::ComponentSchema::FromRegistry().ToJson();
         // Written beside and renamed, so a reader never sees half a file.

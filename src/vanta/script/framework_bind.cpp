@@ -213,7 +213,7 @@ lua::BinderList FrameworkList() {
             {&BindFileHelper, &BindLanguage, &BindLocale,
              &BindTweenEase, &BindVantaTween, &BindTweenUpdateType, &BindTweenLoopType, &BindTween, &BindTweener,
              &BindSequence, &BindTweenRotateMode, &BindTweenPathType, &BindTweenPathMode,
-             &BindCombinedSpriteRenderer,
+             &BindCombinedSpriteRenderer, &BindUIImage, &BindUIRect,
              &BindUIAtlas, &BindUIFont,
              &BindAssets, &BindResourceLocation, &BindDisposable,
              &BindSceneObjectPool, &BindSceneHelper, &BindScheduler, &BindSchedulerProxy, &BindVantaHelper, &BindTimeHelper,

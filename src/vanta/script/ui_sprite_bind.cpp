@@ -5,7 +5,11 @@
 #include "platform/lua/lua_binding.h"
 #include "vanta/ui/controls/combined_sprite_renderer.h"
 #include "vanta/ui/controls/ui_atlas.h"
+#include "vanta/ui/controls/ui_controls_types.h"
+#include "vanta/ui/views/ui_image.h"
+#include "vanta/ui/views/ui_rect.h"
 #include "vanta/ui/views/ui_renderer_sprite.h"
+#include "vanta/ui/views/ui_views_types.h"
 
 namespace vanta::script {
 
@@ -24,6 +28,9 @@ T* As(engine::Object* o, const char* what) {
 }  // namespace
 
 void BindCombinedSpriteRenderer(lua::LuaState& s) {
+    // Templates loaded from here on may name these components.
+    RegisterUIControlTypes();
+    RegisterUIViewTypes();
     using R = CombinedSpriteRenderer;
     lua::Class<R>(s, "Vanta.CombinedSpriteRenderer")
         .Base<engine::Behaviour>()
@@ -73,5 +80,15 @@ void BindUIRendererSprite(lua::LuaState& s) {
         .Property("spriteName", [](const UIRendererSprite& u) { return u.spriteName(); },
                   [](UIRendererSprite& u, std::string n) { u.set_spriteName(std::move(n)); });
 }
+
+void BindUIImage(lua::LuaState& s) {
+    lua::Class<UIImage>(s, "Vanta.UIImage")
+        .Base<ui::Image>()
+        .Property("atlas", &UIImage::atlas, &UIImage::set_atlas)
+        .Property("spriteName", [](const UIImage& i) { return i.spriteName(); }, [](UIImage& i, std::string n) { i.set_spriteName(std::move(n)); })
+        .Method("UpdateSprite", [](UIImage& i) { i.UpdateSprite(); });
+}
+
+void BindUIRect(lua::LuaState& s) { lua::Class<UIRect>(s, "Vanta.UIRect").Base<ui::MaskableGraphic>(); }
 
 }  // namespace vanta::script

@@ -6,6 +6,7 @@ namespace vanta {
 
 void UIRendererSprite::Awake() {
     if (!m_Renderer) m_Renderer = sceneObject()->GetComponent<render::SpriteRenderer>();
+    if (m_Renderer && !m_Renderer->sprite() && m_Atlas && !m_SpriteName.empty()) UpdateSprite();
 }
 
 void UIRendererSprite::set_spriteName(std::string name) {

@@ -27,7 +27,8 @@ public:
     static void BindType(engine::ComponentTypeBuilder<UIRendererSprite>& b);
 
 protected:
-    // Without an authored renderer, the one on the same object.
+    // Without an authored renderer, the one on the same object; authored with an
+    // atlas and a name but no sprite, the sprite comes from the atlas.
     void Awake() override;
 
 private:
