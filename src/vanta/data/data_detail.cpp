@@ -152,7 +152,7 @@ inline void BytesFrom(std::uint64_t w0, std::uint64_t w1, std::size_t at, std::u
 // before it and U+FFFD. The loop runs once per bad byte, not per word, so its
 // branches follow how many bad bytes there are, not where they are; nothing goes
 // through a stack buffer (a wide load of narrower stores stalls).
-void RepairShort(std::string& out, const std::uint8_t* p, std::size_t n) {
+void RepairShort(std::string& out, const std::uint8_t* p, std::size_t n, bool copied) {
     std::uint64_t w0, w1 = 0;  // bytes past n are zero: ASCII, so the end ends no sequence
     if (n >= 8) {
         w0 = LoadLittle<std::uint64_t>(p);
@@ -186,6 +186,8 @@ void RepairShort(std::string& out, const std::uint8_t* p, std::size_t n) {
             }
         }
     }
+    // Well-formed text that is in place already (accented names and keys).
+    if (!badCount && copied) return;
     const std::size_t length = n + 2 * badCount;
     out.resize(length + 16);  // slack for whole 16-byte stores
     char* d = out.data();
@@ -323,7 +325,7 @@ private:
 
 void AssignUtf8(std::string& out, const std::uint8_t* p, std::size_t n, bool copied) {
     if (n <= 16) {
-        if (n) RepairShort(out, p, n);
+        if (n) RepairShort(out, p, n, copied);
         else out.clear();
         return;
     }

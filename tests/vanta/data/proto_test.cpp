@@ -186,6 +186,7 @@ TEST(ProtoReader, ReadStringRepairsInvalidUtf8) {
         {"truncated before ASCII", "\xE4\xB8z", r + r + "z"},
         {"valid sequences kept beside bad ones", "\xC3\xA9\xFF\xE4\xB8\xAD\xF0\x9F\x98\x80", "\xC3\xA9" + r + "\xE4\xB8\xAD\xF0\x9F\x98\x80"},
         {"a literal U+FFFD is kept", "\xEF\xBF\xBD\xFF", r + r},
+        {"short valid text is kept", "h\xC3\xA9llo \xE4\xB8\xAD", "h\xC3\xA9llo \xE4\xB8\xAD"},
         // Word edges: a bad byte as the eighth byte, a sequence across two words,
         // the tail of a string of 8..15 bytes.
         {"eighth byte bad", "abcdefg\xFF" "h", "abcdefg" + r + "h"},

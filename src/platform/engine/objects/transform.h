@@ -133,12 +133,15 @@ private:
     static void CollectParentListeners(Transform& t, std::vector<ObjRef<Component>>& out);
     void NotifyChildrenChanged();
 
-    Vector3 m_LocalPosition;
-    Quaternion m_LocalRotation;
-    Vector3 m_LocalScale{1, 1, 1};
+    // The hierarchy first, beside the object header: walks of the hierarchy and
+    // destroying an object read these and not the placement, so they share the
+    // header's cache lines.
     Transform* m_Parent = nullptr;
     SiblingList m_Children;
     int m_SiblingIndex = -1;  // slot in the parent's children or the scene's roots
+    Vector3 m_LocalPosition;
+    Quaternion m_LocalRotation;
+    Vector3 m_LocalScale{1, 1, 1};
     mutable bool m_WorldDirty = true;
     // This transform and its whole subtree are stale with hasChanged set: marking
     // them again changes nothing. Cleared by a read of the placement here and by
