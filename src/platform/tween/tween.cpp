@@ -111,6 +111,10 @@ void Tween::ResetFields() noexcept {
     m_CompletedLoops = 0;
     m_Position = 0;
     m_Parent = nullptr;
+    m_Start = m_Change = {};
+    m_Accessor = {};
+    m_Context = nullptr;
+    m_ValueSetter = nullptr;
     m_Id = {};
     m_Target = {};
     m_TargetObject = nullptr;
@@ -373,6 +377,7 @@ void Tweener::ResetFields() noexcept {
     m_From = m_FromRelative = m_Snapping = false;
     m_FadeOut = true;
     m_Fast = false;
+    m_InvDuration = 0;
     m_PathType = PathType::Linear;
     m_PathMode = PathMode::Full3D;
     m_Resolution = 10;
@@ -382,12 +387,9 @@ void Tweener::ResetFields() noexcept {
     m_Randomness = 90;
     m_Elasticity = 1;
     m_LookAhead = 0;
-    m_Start = m_End = m_Change = m_Param = {};
+    m_End = m_Param = {};
     m_StartRotation = Quaternion::identity();
     m_Object = nullptr;
-    m_Context = nullptr;
-    m_Accessor = {};
-    m_ValueSetter = nullptr;
     m_Points.clear();
     m_Samples.clear();
     m_Lengths.clear();
@@ -509,22 +511,11 @@ void Tweener::Startup() {
     }
     // A tween shows its start value from the moment it starts.
     if (m_Kind != ValueKind::Rotation && !m_From) ApplyAt(0, -1, 0, false);
+    m_InvDuration = m_Duration > 0 ? 1 / m_Duration : 0;
     m_Fast = m_Shape == TweenShape::Plain && m_Kind != ValueKind::Rotation && m_Kind != ValueKind::Int && m_Loops == 1 &&
              !m_Parent;
 }
 
-bool Tweener::AdvanceFast(double dt) {
-    if (!m_Fast || m_Backwards || m_Snapping || !m_PlayFired || !m_DelayComplete) return false;
-    const double to = m_Position + dt;
-    if (!(to < m_Duration) || dt < 0) return false;
-    m_Position = to;
-    const float e = Evaluate(m_Ease, static_cast<float>(to / m_Duration), m_Overshoot, m_Period);
-    TweenValue v;
-    for (int i = 0; i < 4; ++i) v.v[i] = m_Start.v[i] + m_Change.v[i] * e;
-    Write(v);
-    if (m_HasOnUpdate) Fire(m_OnUpdate);
-    return true;
-}
 
 void Tweener::BuildPath() {
     Vector3 start = m_Start.vec3();

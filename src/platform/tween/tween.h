@@ -296,6 +296,12 @@ protected:
     std::uint32_t m_Generation = 0;
     std::uint32_t m_Serial = 0;   // seeds shakes
     Sequence* m_Parent = nullptr;
+    // A tweener's value and accessor, read every frame: here, beside the timing
+    // fields, rather than after the callbacks (sequences leave them unused).
+    TweenValue m_Start, m_Change;
+    TweenAccessor m_Accessor;
+    void* m_Context = nullptr;
+    ActionOf<const TweenValue&> m_ValueSetter;
     TweenKey m_Id;
     TweenKey m_Target;
     engine::ObjRef<engine::Object> m_TargetObject;
@@ -354,11 +360,6 @@ private:
     friend class TweenManager;
     friend class TweenBuilder;
 
-    // Read every frame: first, together.
-    TweenValue m_Start, m_Change;
-    TweenAccessor m_Accessor;
-    void* m_Context = nullptr;
-    ActionOf<const TweenValue&> m_ValueSetter;
     ValueKind m_Kind = ValueKind::Float;
     TweenShape m_Shape = TweenShape::Plain;
     RotateMode m_RotateMode = RotateMode::Fast;
@@ -367,6 +368,7 @@ private:
     bool m_Snapping = false;
     bool m_FadeOut = true;
     bool m_Fast = false;  // AdvanceFast applies (set when it starts)
+    float m_InvDuration = 0;
     PathType m_PathType = PathType::Linear;
     PathMode m_PathMode = PathMode::Full3D;
     int m_Resolution = 10;

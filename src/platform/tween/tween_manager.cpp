@@ -267,6 +267,23 @@ Tweener* TweenManager::Path(TweenAccessor accessor, engine::Object* object, void
 
 // --- update ---
 
+// Here, beside the loop that calls it, so that it inlines there.
+inline bool Tweener::AdvanceFast(double dt) {
+    if (!m_Fast || m_Backwards || m_Snapping || !m_PlayFired || !m_DelayComplete) return false;
+    const double to = m_Position + dt;
+    if (!(to < m_Duration) || dt < 0) return false;
+    m_Position = to;
+    const float e = Evaluate(m_Ease, static_cast<float>(to) * m_InvDuration, m_Overshoot, m_Period);
+    TweenValue v;
+    for (int i = 0; i < 4; ++i) v.v[i] = m_Start.v[i] + m_Change.v[i] * e;
+    if (m_ValueSetter)
+        m_ValueSetter(v);
+    else
+        m_Accessor.set(*this, v);
+    if (m_HasOnUpdate) Fire(m_OnUpdate);
+    return true;
+}
+
 void TweenManager::Update(UpdateType type, float deltaTime, float unscaledDeltaTime) {
     ManagerState& s = S();
     if (deltaTime >= 0) {

@@ -10,6 +10,7 @@
 #include "platform/engine/objects/transform.h"
 #include "platform/lua/lua_binding.h"
 #include "platform/render/camera.h"
+#include "platform/ui/rect_transform.h"
 #include "platform/tween/tween_manager.h"
 #include "vanta/tween/tween_handle.h"
 #include "vanta/tween/vanta_tween.h"
@@ -28,6 +29,7 @@ using tweening::TweenerRef;
 using tweening::TweenRef;
 using tweening::VantaTween;
 using engine::Transform;
+using ui::RectTransform;
 using RefPtr = std::shared_ptr<TweenRef>;
 
 struct VantaTweenFacade {};
@@ -241,6 +243,50 @@ void BindCreating(lua::Class<VantaTweenFacade>& c) {
         .StaticMethod("DOColor", [](Camera* cam, float r, float g, float b, float a, float d) {
             return Ref(VantaTween::DOColor(cam, Color{r, g, b, a}, d));
         }).Args("target", "r", "g", "b", "a", "duration");
+
+    // UI rectangles.
+    using V2 = Vector2;
+    c.StaticMethod("DOAnchorMax", [](RectTransform* r, float x, float y, float d, O snap) {
+         return Ref(VantaTween::DOAnchorMax(r, V2{x, y}, d, snap.value_or(false)));
+     }).Args("target", "x", "y", "duration", "snapping")
+        .StaticMethod("DOAnchorMin", [](RectTransform* r, float x, float y, float d, O snap) {
+            return Ref(VantaTween::DOAnchorMin(r, V2{x, y}, d, snap.value_or(false)));
+        }).Args("target", "x", "y", "duration", "snapping")
+        .StaticMethod("DOAnchorPos", [](RectTransform* r, float x, float y, float d, O snap) {
+            return Ref(VantaTween::DOAnchorPos(r, V2{x, y}, d, snap.value_or(false)));
+        }).Args("target", "x", "y", "duration", "snapping")
+        .StaticMethod("DOAnchorPosX", [](RectTransform* r, float v, float d, O snap) {
+            return Ref(VantaTween::DOAnchorPosAxis(r, 0, v, d, snap.value_or(false)));
+        }).Args("target", "endValue", "duration", "snapping")
+        .StaticMethod("DOAnchorPosY", [](RectTransform* r, float v, float d, O snap) {
+            return Ref(VantaTween::DOAnchorPosAxis(r, 1, v, d, snap.value_or(false)));
+        }).Args("target", "endValue", "duration", "snapping")
+        .StaticMethod("DOJumpAnchorPos", [](RectTransform* r, float x, float y, float power, int jumps, float d, O snap) {
+            return Ref(VantaTween::DOJumpAnchorPos(r, V2{x, y}, power, jumps, d, snap.value_or(false)));
+        }).Args("target", "endX", "endY", "jumpPower", "numJumps", "duration", "snapping")
+        .StaticMethod("DOPunchAnchorPos", [](RectTransform* r, float x, float y, float d, OI vibrato, OF elasticity, O snap) {
+            return Ref(VantaTween::DOPunchAnchorPos(r, V2{x, y}, d, vibrato.value_or(10), elasticity.value_or(1),
+                                                    snap.value_or(false)));
+        }).Args("target", "punchX", "punchY", "duration", "vibrato", "elasticity", "snapping")
+        .StaticMethod("DOShakeAnchorPos", [](RectTransform* r, float d, OF s, OI v, OF rnd, O snap, O fade) {
+            VantaTween::Shake sh = ShakeArgs(s.value_or(VantaTween::kRectShakeAnchorPos), v, rnd, fade);
+            sh.snapping = snap.value_or(false);
+            return Ref(VantaTween::DOShakeAnchorPos(r, d, sh));
+        }).Args("target", "duration", "strength", "vibrato", "randomness", "snapping", "fadeOut")
+        .StaticMethod("DOShakeAnchorPos", [](RectTransform* r, float d, float x, float y, OI v, OF rnd, O snap, O fade) {
+            VantaTween::Shake sh = ShakeAxes(x, y, 0, v, rnd, fade);
+            sh.snapping = snap.value_or(false);
+            return Ref(VantaTween::DOShakeAnchorPos(r, d, sh));
+        }).Args("target", "duration", "strengthX", "strengthY", "vibrato", "randomness", "snapping", "fadeOut")
+        .StaticMethod("DOPivot", [](RectTransform* r, float x, float y, float d) { return Ref(VantaTween::DOPivot(r, V2{x, y}, d)); })
+        .Args("target", "x", "y", "duration")
+        .StaticMethod("DOPivotX", [](RectTransform* r, float v, float d) { return Ref(VantaTween::DOPivotAxis(r, 0, v, d)); })
+        .Args("target", "endValue", "duration")
+        .StaticMethod("DOPivotY", [](RectTransform* r, float v, float d) { return Ref(VantaTween::DOPivotAxis(r, 1, v, d)); })
+        .Args("target", "endValue", "duration")
+        .StaticMethod("DOSizeDelta", [](RectTransform* r, float x, float y, float d, O snap) {
+            return Ref(VantaTween::DOSizeDelta(r, V2{x, y}, d, snap.value_or(false)));
+        }).Args("target", "x", "y", "duration", "snapping");
 }
 
 template <class E>

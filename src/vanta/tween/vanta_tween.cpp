@@ -10,6 +10,7 @@ namespace {
 using engine::Component;
 using engine::Transform;
 using render::Camera;
+using ui::RectTransform;
 using tween::Property;
 using tween::TweenAccessor;
 using tween::TweenManager;
@@ -63,6 +64,25 @@ std::shared_ptr<Tweener> ShakeOf(TweenAccessor a, Component* target, float durat
         TM::Shake(a, Need(target), nullptr, ValueKind::Vector3, duration, s.strength, s.vibrato, s.randomness, s.fadeOut);
     t->SetSnapping(s.snapping);
     return Wrap(t);
+}
+
+template <auto Get, auto Set>
+TweenAccessor OnRectAxis(int axis) {
+    switch (axis) {
+    case 0: return tween::AxisProperty<RectTransform, Get, Set, 0>();
+    case 1: return tween::AxisProperty<RectTransform, Get, Set, 1>();
+    }
+    throw ArgumentOutOfRangeException("axis", "Axis must be 0 (x) or 1 (y).");
+}
+
+std::shared_ptr<Tweener> AxisTween(TweenAccessor a, engine::Object* target, float end, float duration, bool snapping) {
+    tween::Tweener* t = TM::To(a, target, nullptr, ValueKind::Float, TweenValue::Of(end), duration);
+    t->SetSnapping(snapping);
+    return Wrap(t);
+}
+
+TweenAccessor AnchorPos() {
+    return Property<RectTransform, &RectTransform::anchoredPosition, &RectTransform::set_anchoredPosition>();
 }
 
 }  // namespace
@@ -181,6 +201,50 @@ std::shared_ptr<Tweener> VantaTween::DOShakePosition(Camera* c, float duration, 
 }
 std::shared_ptr<Tweener> VantaTween::DOShakeRotation(Camera* c, float duration, const Shake& s) {
     return ShakeOf(OnTransform<&Transform::localEulerAngles, &Transform::set_localEulerAngles>(), c, duration, s);
+}
+
+std::shared_ptr<Tweener> VantaTween::DOAnchorMax(RectTransform* r, Vector2 end, float duration, bool snapping) {
+    return Shortcut<RectTransform, &RectTransform::anchorMax, &RectTransform::set_anchorMax>(r, end, duration, snapping);
+}
+std::shared_ptr<Tweener> VantaTween::DOAnchorMin(RectTransform* r, Vector2 end, float duration, bool snapping) {
+    return Shortcut<RectTransform, &RectTransform::anchorMin, &RectTransform::set_anchorMin>(r, end, duration, snapping);
+}
+std::shared_ptr<Tweener> VantaTween::DOAnchorPos(RectTransform* r, Vector2 end, float duration, bool snapping) {
+    return Shortcut<RectTransform, &RectTransform::anchoredPosition, &RectTransform::set_anchoredPosition>(r, end, duration,
+                                                                                                          snapping);
+}
+std::shared_ptr<Tweener> VantaTween::DOAnchorPosAxis(RectTransform* r, int axis, float end, float duration, bool snapping) {
+    return AxisTween(OnRectAxis<&RectTransform::anchoredPosition, &RectTransform::set_anchoredPosition>(axis), Need(r), end,
+                     duration, snapping);
+}
+std::shared_ptr<Tweener> VantaTween::DOJumpAnchorPos(RectTransform* r, Vector2 end, float jumpPower, int numJumps,
+                                                     float duration, bool snapping) {
+    tween::Tweener* t =
+        TM::Jump(AnchorPos(), Need(r), nullptr, ValueKind::Vector2, {end.x, end.y, 0}, jumpPower, numJumps, duration);
+    t->SetSnapping(snapping);
+    return Wrap(t);
+}
+std::shared_ptr<Tweener> VantaTween::DOPunchAnchorPos(RectTransform* r, Vector2 punch, float duration, int vibrato,
+                                                      float elasticity, bool snapping) {
+    tween::Tweener* t =
+        TM::Punch(AnchorPos(), Need(r), nullptr, ValueKind::Vector2, {punch.x, punch.y, 0}, duration, vibrato, elasticity);
+    t->SetSnapping(snapping);
+    return Wrap(t);
+}
+std::shared_ptr<Tweener> VantaTween::DOShakeAnchorPos(RectTransform* r, float duration, const Shake& s) {
+    tween::Tweener* t = TM::Shake(AnchorPos(), Need(r), nullptr, ValueKind::Vector2, duration, {s.strength.x, s.strength.y, 0},
+                                  s.vibrato, s.randomness, s.fadeOut);
+    t->SetSnapping(s.snapping);
+    return Wrap(t);
+}
+std::shared_ptr<Tweener> VantaTween::DOPivot(RectTransform* r, Vector2 end, float duration) {
+    return Shortcut<RectTransform, &RectTransform::pivot, &RectTransform::set_pivot>(r, end, duration);
+}
+std::shared_ptr<Tweener> VantaTween::DOPivotAxis(RectTransform* r, int axis, float end, float duration) {
+    return AxisTween(OnRectAxis<&RectTransform::pivot, &RectTransform::set_pivot>(axis), Need(r), end, duration, false);
+}
+std::shared_ptr<Tweener> VantaTween::DOSizeDelta(RectTransform* r, Vector2 end, float duration, bool snapping) {
+    return Shortcut<RectTransform, &RectTransform::sizeDelta, &RectTransform::set_sizeDelta>(r, end, duration, snapping);
 }
 
 }  // namespace vanta::tweening

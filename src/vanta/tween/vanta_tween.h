@@ -7,8 +7,8 @@
 //
 // Shortcuts are written once through TweenProperty (tween_property.h): each
 // target kind is a getter/setter pair of its class. Camera's aspect has no
-// setter yet, so DOAspect waits for one; UI rectangles, audio sources and
-// trail renderers wait for their classes (see docs/tween.md).
+// setter yet, so DOAspect waits for one; audio sources and trail renderers
+// wait for their classes (see docs/tween.md).
 #pragma once
 
 #include <memory>
@@ -18,6 +18,7 @@
 #include "platform/core/math.h"
 #include "platform/engine/objects/transform.h"
 #include "platform/render/camera.h"
+#include "platform/ui/rect_transform.h"
 #include "platform/tween/tween_manager.h"
 #include "vanta/tween/tween_handle.h"
 
@@ -103,6 +104,21 @@ public:
     static std::shared_ptr<Tweener> DOColor(render::Camera* c, Color end, float duration);
     static std::shared_ptr<Tweener> DOShakePosition(render::Camera* c, float duration, const Shake& s);
     static std::shared_ptr<Tweener> DOShakeRotation(render::Camera* c, float duration, const Shake& s);
+
+    // UI rectangles.
+    static std::shared_ptr<Tweener> DOAnchorMax(ui::RectTransform* r, Vector2 end, float duration, bool snapping = false);
+    static std::shared_ptr<Tweener> DOAnchorMin(ui::RectTransform* r, Vector2 end, float duration, bool snapping = false);
+    static std::shared_ptr<Tweener> DOAnchorPos(ui::RectTransform* r, Vector2 end, float duration, bool snapping = false);
+    static std::shared_ptr<Tweener> DOAnchorPosAxis(ui::RectTransform* r, int axis, float end, float duration,
+                                                    bool snapping = false);
+    static std::shared_ptr<Tweener> DOJumpAnchorPos(ui::RectTransform* r, Vector2 end, float jumpPower, int numJumps,
+                                                    float duration, bool snapping = false);
+    static std::shared_ptr<Tweener> DOPunchAnchorPos(ui::RectTransform* r, Vector2 punch, float duration, int vibrato = 10,
+                                                     float elasticity = 1, bool snapping = false);
+    static std::shared_ptr<Tweener> DOShakeAnchorPos(ui::RectTransform* r, float duration, const Shake& s);
+    static std::shared_ptr<Tweener> DOPivot(ui::RectTransform* r, Vector2 end, float duration);
+    static std::shared_ptr<Tweener> DOPivotAxis(ui::RectTransform* r, int axis, float end, float duration);
+    static std::shared_ptr<Tweener> DOSizeDelta(ui::RectTransform* r, Vector2 end, float duration, bool snapping = false);
 
     // Default strengths of the shakes.
     static constexpr float kTransformShakePosition = 1, kTransformShakeRotation = 90, kTransformShakeScale = 1;

@@ -9,6 +9,7 @@
 #include "platform/engine/objects/scene_object.h"
 #include "platform/engine/services/log.h"
 #include "platform/render/camera.h"
+#include "platform/ui/rect_transform.h"
 #include "vanta/tween/tween_handle.h"
 #include "vanta/tween/vanta_tween.h"
 
@@ -100,6 +101,55 @@ TEST_F(Handles, CameraShakeDefaultsMoveItsTransformByUpToThree) {
     }
     EXPECT_GT(most, 0.5f);
     EXPECT_LE(most, 3.0f);
+}
+
+TEST_F(Handles, RectangleShortcutsEndWhereTheySay) {
+    struct Case {
+        const char* name;
+        std::shared_ptr<Tweener> (*make)(ui::RectTransform*);
+        Vector2 (*read)(const ui::RectTransform&);
+        Vector2 want;
+    };
+    auto pos = [](const ui::RectTransform& r) { return r.anchoredPosition(); };
+    const Case cases[] = {
+        {"anchor pos", [](ui::RectTransform* r) { return VantaTween::DOAnchorPos(r, {10, 20}, 1); }, pos, {10, 20}},
+        {"anchor pos y", [](ui::RectTransform* r) { return VantaTween::DOAnchorPosAxis(r, 1, -5, 1); }, pos, {0, -5}},
+        {"jump", [](ui::RectTransform* r) { return VantaTween::DOJumpAnchorPos(r, {30, 0}, 50, 2, 1); }, pos, {30, 0}},
+        {"punch", [](ui::RectTransform* r) { return VantaTween::DOPunchAnchorPos(r, {40, 0}, 1); }, pos, {0, 0}},
+        {"shake", [](ui::RectTransform* r) { return VantaTween::DOShakeAnchorPos(r, 1, {{100, 100, 0}}); }, pos, {0, 0}},
+        {"anchor min", [](ui::RectTransform* r) { return VantaTween::DOAnchorMin(r, {0.25f, 0.25f}, 1); },
+         [](const ui::RectTransform& r) { return r.anchorMin(); }, {0.25f, 0.25f}},
+        {"anchor max", [](ui::RectTransform* r) { return VantaTween::DOAnchorMax(r, {0.75f, 1}, 1); },
+         [](const ui::RectTransform& r) { return r.anchorMax(); }, {0.75f, 1}},
+        {"pivot x", [](ui::RectTransform* r) { return VantaTween::DOPivotAxis(r, 0, 1, 1); },
+         [](const ui::RectTransform& r) { return r.pivot(); }, {1, 0.5f}},
+        {"size delta", [](ui::RectTransform* r) { return VantaTween::DOSizeDelta(r, {200, 50}, 1, true); },
+         [](const ui::RectTransform& r) { return r.sizeDelta(); }, {200, 50}},
+    };
+    for (const Case& c : cases) {
+        TestResets::RunAll();
+        auto* r = engine::SceneObject::Create("r")->AddComponent<ui::RectTransform>();
+        c.make(r);
+        for (int i = 0; i < 11; ++i) Frames(1);
+        Vector2 got = c.read(*r);
+        EXPECT_NEAR(got.x, c.want.x, 1e-3) << c.name;
+        EXPECT_NEAR(got.y, c.want.y, 1e-3) << c.name;
+    }
+}
+
+TEST_F(Handles, ARectangleShakeWithoutAStrengthMovesUpToAHundred) {
+    auto* r = engine::SceneObject::Create("r")->AddComponent<ui::RectTransform>();
+    VantaTween::DOShakeAnchorPos(r, 1, {{VantaTween::kRectShakeAnchorPos, VantaTween::kRectShakeAnchorPos, 0}});
+    VantaTween::DOSizeDelta(r, {10, 10}, 1);
+    float most = 0;
+    for (int i = 0; i < 9; ++i) {
+        Frames(1);
+        most = std::max({most, std::fabs(r->anchoredPosition().x), std::fabs(r->anchoredPosition().y)});
+    }
+    EXPECT_GT(most, 10.0f);
+    EXPECT_LE(most, 100.0f);
+    EXPECT_EQ(VantaTween::Kill(TweenFilter::Of(TweenKey::Pointer(static_cast<engine::Object*>(r)))), 2)
+        << "both have the rectangle as their target";
 }
 
 }  // namespace
