@@ -286,17 +286,22 @@ TEST_F(AudioTest, ACorruptClipFailsToLoadAndTheRestPlaysOn) {
 }
 
 TEST_F(AudioTest, ADestroyedClipOrSourceStopsItsVoices) {
-    AudioSource* s = Source();
-    engine::AudioClip* clip = ToneClip(440, 2);
-    s->set_clip(clip);
-    s->Play();
-    s->PlayOneShot(clip);
-    Frames(2);
-    engine::Engine::DestroyImmediate(clip);
-    Frames(2);
-    EXPECT_FALSE(s->isPlaying());
-    EXPECT_EQ(s->voiceCount(), 0);
-    EXPECT_EQ(TailRms(960), 0);
+    // A streamed clip's voice reads the clip's bytes: it must not outlive them.
+    for (AudioClipLoadType type : {AudioClipLoadType::DecompressOnLoad, AudioClipLoadType::Streaming}) {
+        SCOPED_TRACE(static_cast<int>(type));
+        AudioSource* s = Source();
+        engine::AudioClip* clip = ToneClip(440, 2, type);
+        s->set_clip(clip);
+        s->Play();
+        s->PlayOneShot(clip);
+        Frames(2);
+        engine::Engine::DestroyImmediate(clip);
+        Frames(40);
+        EXPECT_FALSE(s->isPlaying());
+        EXPECT_EQ(s->voiceCount(), 0);
+        EXPECT_EQ(TailRms(960), 0);
+        engine::Engine::DestroyImmediate(s->sceneObject());
+    }
     AudioSource* t = Source("t");
     t->set_clip(ToneClip(440, 2));
     t->Play();

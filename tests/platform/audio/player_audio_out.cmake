@@ -1,6 +1,6 @@
 # Runs the player twice on the demo with --audio-out and checks that both runs
 # wrote the same WAV file, with sound in it, and that a file that cannot be
-# created is an error before the game starts.
+# created is an error before the game starts, and a missing file name a usage error.
 #   -DPROGRAM=vanta -DGAME=<demo> -DOUT=<folder>
 file(REMOVE_RECURSE ${OUT})
 file(MAKE_DIRECTORY ${OUT})
@@ -33,4 +33,8 @@ execute_process(COMMAND ${PROGRAM} run ${GAME} --quiet --frames 3 --audio-out ${
   RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
 if(NOT rc EQUAL 1 OR NOT err MATCHES "--audio-out: cannot create the audio file")
   message(FATAL_ERROR "an uncreatable --audio-out file: exit ${rc}:\n${err}")
+endif()
+execute_process(COMMAND ${PROGRAM} run ${GAME} --audio-out RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
+if(NOT rc EQUAL 2 OR NOT err MATCHES "--audio-out needs FILE.wav")
+  message(FATAL_ERROR "--audio-out without a file: exit ${rc}:\n${err}")
 endif()
