@@ -422,6 +422,7 @@ void Canvas::RebuildBatches() {
                 if (cand.bounds.Overlaps(bounds)) break;  // drawn between: order matters
             }
         }
+        e.reordered = target >= 0 && target != static_cast<int>(m_Batches.size()) - 1;
         if (target < 0) {
             CanvasBatch& nb = m_Batches.emplace_back();
             nb.material = mat;
@@ -467,9 +468,18 @@ bool Canvas::Patch() {
         Rect oldClip = e.clip;
         if (!MakeCanvasGeometry(e, verts, indices, bounds)) return false;
         if (static_cast<int>(verts.size()) != e.vertexCount || static_cast<int>(indices.size()) != e.indexCount ||
-            !(bounds == e.bounds) || hadClip != e.hasClip || !(oldClip == e.clip))
+            hadClip != e.hasClip || !(oldClip == e.clip))
             return false;
         CanvasBatch& b = m_Batches[static_cast<std::size_t>(e.batch)];
+        // A graphic that moved may stay where it is drawn when it kept its place in
+        // the order and stays inside its batch's bounds: every overlap test made
+        // against that batch still holds.
+        if (!(bounds == e.bounds)) {
+            bool inside = bounds.xMin() >= b.bounds.xMin() && bounds.xMax() <= b.bounds.xMax() &&
+                          bounds.yMin() >= b.bounds.yMin() && bounds.yMax() <= b.bounds.yMax();
+            if (e.reordered || !inside) return false;
+            e.bounds = bounds;
+        }
         for (int i = 0; i < e.indexCount; ++i)
             if (b.indices[static_cast<std::size_t>(e.firstIndex + i)] != e.firstVertex + indices[static_cast<std::size_t>(i)])
                 return false;

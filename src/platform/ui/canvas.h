@@ -138,6 +138,7 @@ private:
         int firstIndex = 0;
         int indexCount = 0;
         Rect bounds;
+        bool reordered = false;  // joined a batch before the last one
         bool hasClip = false;
         Rect clip;
         float alpha = 1;

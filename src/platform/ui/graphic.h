@@ -72,6 +72,8 @@ public:
     void Rebuild(CanvasUpdate phase) override;
     engine::Transform* elementTransform() const override;
     void OnRectTransformDimensionsChange() override;
+    // The rectangle (or an ancestor) moved: the canvas places the vertices again.
+    void OnTransformMoved();
 
     // The rectangle snapped to whole pixels when the canvas is pixel perfect.
     Rect GetPixelAdjustedRect() const;

@@ -148,6 +148,21 @@ TEST_F(UiTest, OnlyDirtyGraphicsAreRebuiltAndRecolouringPatchesInPlace) {
     EXPECT_EQ(images[5]->geometryBuilds(), 2);
     EXPECT_EQ(images[6]->geometryBuilds(), 1);
     EXPECT_EQ(root->fullRebatches(), 2);
+    // A small move inside its batch's bounds is patched too.
+    const int patched = root->patchedGraphics();
+    images[4]->rectTransform()->set_anchoredPosition(images[4]->rectTransform()->anchoredPosition() + Vector2{2, 0});
+    Frame();
+    EXPECT_EQ(root->patchedGraphics(), patched + 1);
+    EXPECT_EQ(root->fullRebatches(), 2);
+    EXPECT_FLOAT_EQ(root->batches().at(0).positions.at(16).x, 4 * 20 + 2 - 100);
+    // Moving an image out of its batch's bounds places its vertices again without rebuilding them.
+    images[8]->rectTransform()->set_anchoredPosition({500, 0});
+    Frame();
+    EXPECT_EQ(images[8]->geometryBuilds(), 1);
+    float xmax = -1e9f;
+    for (Vector3 p : root->batches().at(0).positions) xmax = std::max(xmax, p.x);
+    EXPECT_FLOAT_EQ(xmax, 510 - 100) << "canvas space: the canvas's origin is the screen's centre";
+    EXPECT_EQ(root->fullRebatches(), 3);
     // Twice dirty in one frame: built once.
     images[7]->set_color(Color::blue());
     images[7]->set_color(Color::green());
