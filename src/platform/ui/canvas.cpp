@@ -88,10 +88,9 @@ void ClipAgainst(std::vector<UIVertex>& poly, int axis, float bound, bool keepBe
 
 // ---- properties ----
 
-Canvas::~Canvas() {
-    std::erase(Enabled(), this);
-    FreeMeshes();
-}
+Canvas::~Canvas() { std::erase(Enabled(), this); }
+
+void Canvas::OnDestroy() { FreeMeshes(); }
 
 void Canvas::set_renderMode(RenderMode m) {
     if (m == m_RenderMode) return;
@@ -187,8 +186,8 @@ void Canvas::OnEnable() {
 void Canvas::OnDisable() {
     std::erase(Enabled(), this);
     NotifyGraphicsOfHierarchy();
-    m_Entries.clear();
-    m_Batches.clear();
+    RebuildOrderReset();
+    FreeMeshes();
 }
 
 void Canvas::OnTransformParentChanged() { NotifyGraphicsOfHierarchy(); }
@@ -240,6 +239,7 @@ void Canvas::CollectOrder(engine::Transform* t, int& depth) {
         e.raw = g;
         g->m_Depth = depth++;
         g->m_Entry = static_cast<int>(m_Entries.size() - 1);
+        g->m_EntryUnit = this;
     }
     for (engine::Transform* c : t->children()) CollectOrder(c, depth);
     if (mask && mask->graphic()) {
@@ -250,11 +250,20 @@ void Canvas::CollectOrder(engine::Transform* t, int& depth) {
     }
 }
 
-void Canvas::RebuildOrder() {
-    m_OrderDirty = false;
+void Canvas::RebuildOrderReset() {
     for (Entry& e : m_Entries)
-        if (Graphic* g = e.graphic.get(); g && e.kind == Entry::Draw) g->m_Entry = -1;
+        if (Graphic* g = e.graphic.get(); g && e.kind == Entry::Draw && g->m_EntryUnit == this) {
+            g->m_Entry = -1;
+            g->m_Depth = -1;
+            g->m_EntryUnit = nullptr;
+        }
     m_Entries.clear();
+    m_OrderDirty = true;
+}
+
+void Canvas::RebuildOrder() {
+    RebuildOrderReset();
+    m_OrderDirty = false;
     int depth = 0;
     CollectOrder(transform(), depth);
 }
@@ -460,7 +469,8 @@ bool Canvas::Patch() {
     std::vector<int> indices;
     for (ObjRef<Graphic>& ref : m_Changed) {
         Graphic* g = ref.get();
-        if (!g || g->m_Entry < 0 || static_cast<std::size_t>(g->m_Entry) >= m_Entries.size()) return false;
+        if (!g || g->m_EntryUnit != this || g->m_Entry < 0 || static_cast<std::size_t>(g->m_Entry) >= m_Entries.size())
+            return false;
         Entry& e = m_Entries[static_cast<std::size_t>(g->m_Entry)];
         if (e.raw != g || e.batch < 0) return false;
         Rect bounds;
@@ -591,7 +601,7 @@ void Canvas::UpdateAllBatches() {
         if (c->drawUnit() == c) {
             c->UpdateBatches();
         } else if (!c->m_Batches.empty() || !c->m_Entries.empty()) {
-            c->m_Entries.clear();
+            c->RebuildOrderReset();
             c->FreeMeshes();
         }
     }

@@ -170,6 +170,25 @@ TEST_F(UiTest, OnlyDirtyGraphicsAreRebuiltAndRecolouringPatchesInPlace) {
     EXPECT_EQ(images[7]->geometryBuilds(), 2);
 }
 
+TEST_F(UiTest, AGraphicMovedToAnotherCanvasIsPatchedThere) {
+    // The canvas it moves to batches first: the one it left must not undo that.
+    Canvas* to = MakeCanvas("To");
+    Canvas* from = MakeCanvas("From");
+    auto* im = Add<Image>("I", from->transform(), {0, 0, 10, 10});
+    Frame();
+    im->transform()->SetParent(to->transform(), false);
+    Frame();
+    EXPECT_EQ(im->canvas(), to);
+    EXPECT_EQ(to->drawCalls(), 1);
+    EXPECT_EQ(from->drawCalls(), 0);
+    const int full = to->fullRebatches();
+    im->set_color(Color::red());
+    Frame();
+    EXPECT_EQ(to->fullRebatches(), full);
+    EXPECT_EQ(to->patchedGraphics(), 1);
+    EXPECT_EQ(im->depth(), 0);
+}
+
 TEST_F(UiTest, NeighboursSharingMaterialAndTextureBatch) {
     Canvas* root = MakeCanvas();
     auto* texA = engine::Texture2D::Create("a", 4, 4);
