@@ -214,5 +214,33 @@ TEST_F(UiTest, CameraCanvasCoversTheCameraView) {
     EXPECT_EQ(device->lastFrame().drawCalls, 1);
 }
 
+// A world canvas is drawn by every camera that sees its layer, by the same
+// rules as the camera's other renderers.
+TEST_F(UiTest, WorldCanvasIsDrawnByTheCamerasThatSeeItsLayer) {
+    render::GraphicsDevice* device = RequireGpu();
+    if (!device) GTEST_SKIP() << "no GL ES context";
+    render::Camera* cam = Background();
+    cam->set_orthographicSize(5);  // 10 units over 100 pixels
+    cam->set_cullingMask(1 << 5);
+    Canvas* c = PixelCanvas();
+    c->sceneObject()->set_layer(5);
+    c->set_renderMode(RenderMode::WorldSpace);
+    auto* rt = dynamic_cast<RectTransform*>(c->transform());
+    rt->set_sizeDelta({100, 100});
+    rt->set_localScale({0.02f, 0.02f, 0.02f});  // 2 x 2 world units at the origin
+    Place<Image>(c, nullptr, {0, 0, 50, 100})->set_color(Color::green());  // its left half
+    Frame();
+    std::vector<Color32> px = device->ReadPixels();
+    auto at = [&](int x, int y) { return px[static_cast<std::size_t>(y * kScreenW + x)]; };
+    // The screen's centre is (100, 50); 10 pixels per unit: the image spans x 90..100, y 40..60.
+    EXPECT_EQ(at(95, 50), Color32(0, 255, 0, 255));
+    EXPECT_NE(at(105, 50), Color32(0, 255, 0, 255));
+    EXPECT_NE(at(95, 65), Color32(0, 255, 0, 255));
+    cam->set_cullingMask(1);
+    Frame();
+    px = device->ReadPixels();
+    EXPECT_NE(at(95, 50), Color32(0, 255, 0, 255)) << "its layer is not seen";
+}
+
 }  // namespace
 }  // namespace vanta::ui::test
