@@ -189,6 +189,34 @@ TEST_F(UiTest, AGraphicMovedToAnotherCanvasIsPatchedThere) {
     EXPECT_EQ(im->depth(), 0);
 }
 
+TEST_F(UiTest, AnInstantiatedScreenKeepsItsPlacementAndDraws) {
+    Canvas* root = MakeCanvas("Screen");
+    RectTransform* panel = Rect("Panel", root->transform());
+    panel->set_anchorMin({0, 0});
+    panel->set_anchorMax({1, 1});
+    panel->set_sizeDelta({-20, -10});
+    auto* im = Add<Image>("I", panel, {5, 6, 30, 20});
+    im->set_color(Color::red());
+    panel->sceneObject()->AddComponent<Mask>()->set_showMaskGraphic(false);
+    panel->sceneObject()->AddComponent<Image>();
+    Frame();
+
+    engine::SceneObject* copy = engine::Engine::Instantiate(root->sceneObject());
+    Frame();
+    auto* cp = dynamic_cast<RectTransform*>(copy->transform()->Find("Panel"));
+    ASSERT_NE(cp, nullptr);
+    EXPECT_EQ(cp->anchorMax(), (Vector2{1, 1}));
+    EXPECT_EQ(cp->sizeDelta(), (Vector2{-20, -10}));
+    EXPECT_EQ(cp->rect().size(), (Vector2{180, 90})) << "against the copied canvas's screen size";
+    auto* ci = dynamic_cast<RectTransform*>(copy->transform()->Find("Panel/I"));
+    ASSERT_NE(ci, nullptr);
+    EXPECT_EQ(ci->anchoredPosition(), (Vector2{5, 6}));
+    Canvas* cc = copy->GetComponent<Canvas>();
+    ASSERT_NE(cc, nullptr);
+    EXPECT_EQ(cc->drawCalls(), root->drawCalls());
+    EXPECT_EQ(cc->batches().at(1).colors.at(0), Color32(255, 0, 0, 255));
+}
+
 TEST_F(UiTest, NeighboursSharingMaterialAndTextureBatch) {
     Canvas* root = MakeCanvas();
     auto* texA = engine::Texture2D::Create("a", 4, 4);
