@@ -57,6 +57,7 @@ void DrawList::AddMesh(Material* material, engine::Texture* texture, const Mesh*
     AddMesh(material, mesh, 0, matrix, sortingLayer, sortingOrder);
     m_Items.back().texture = texture;
     m_Items.back().distance = distance;
+    m_Items.back().queue = 3000;
 }
 
 void DrawList::AddQuad(Material* material, engine::Texture* texture, const Vector3 (&world)[4], const Vector2 (&uv)[4],

@@ -82,8 +82,9 @@ public:
     void AddMesh(engine::Material* material, const engine::Mesh* mesh, int subMesh, const Matrix4x4& matrix,
                  int sortingLayer = 0, int sortingOrder = 0);
     // A mesh drawn with `texture` in place of the material's main texture, at a
-    // distance the caller gives: a UI canvas's batches share one, so they keep
-    // the order they were added in.
+    // distance the caller gives, in the transparent queue 3000 whatever the
+    // material's: a UI canvas's batches share both, so they keep the order they
+    // were added in.
     void AddMesh(engine::Material* material, engine::Texture* texture, const engine::Mesh* mesh, const Matrix4x4& matrix,
                  float distance, int sortingLayer, int sortingOrder);
     void AddQuad(engine::Material* material, engine::Texture* texture, const Vector3 (&world)[4],

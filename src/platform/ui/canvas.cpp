@@ -88,10 +88,9 @@ void ClipAgainst(std::vector<UIVertex>& poly, int axis, float bound, bool keepBe
 
 // ---- properties ----
 
-Canvas::~Canvas() {
-    std::erase(Enabled(), this);
-    FreeMeshes();
-}
+Canvas::~Canvas() { std::erase(Enabled(), this); }
+
+void Canvas::OnDestroy() { FreeMeshes(); }
 
 void Canvas::set_renderMode(RenderMode m) {
     if (m == m_RenderMode) return;
@@ -187,8 +186,8 @@ void Canvas::OnEnable() {
 void Canvas::OnDisable() {
     std::erase(Enabled(), this);
     NotifyGraphicsOfHierarchy();
-    m_Entries.clear();
-    m_Batches.clear();
+    RebuildOrderReset();
+    FreeMeshes();
 }
 
 void Canvas::OnTransformParentChanged() { NotifyGraphicsOfHierarchy(); }
@@ -240,6 +239,7 @@ void Canvas::CollectOrder(engine::Transform* t, int& depth) {
         e.raw = g;
         g->m_Depth = depth++;
         g->m_Entry = static_cast<int>(m_Entries.size() - 1);
+        g->m_EntryUnit = this;
     }
     for (engine::Transform* c : t->children()) CollectOrder(c, depth);
     if (mask && mask->graphic()) {
@@ -250,11 +250,20 @@ void Canvas::CollectOrder(engine::Transform* t, int& depth) {
     }
 }
 
-void Canvas::RebuildOrder() {
-    m_OrderDirty = false;
+void Canvas::RebuildOrderReset() {
     for (Entry& e : m_Entries)
-        if (Graphic* g = e.graphic.get(); g && e.kind == Entry::Draw) g->m_Entry = -1;
+        if (Graphic* g = e.graphic.get(); g && e.kind == Entry::Draw && g->m_EntryUnit == this) {
+            g->m_Entry = -1;
+            g->m_Depth = -1;
+            g->m_EntryUnit = nullptr;
+        }
     m_Entries.clear();
+    m_OrderDirty = true;
+}
+
+void Canvas::RebuildOrder() {
+    RebuildOrderReset();
+    m_OrderDirty = false;
     int depth = 0;
     CollectOrder(transform(), depth);
 }
@@ -422,6 +431,7 @@ void Canvas::RebuildBatches() {
                 if (cand.bounds.Overlaps(bounds)) break;  // drawn between: order matters
             }
         }
+        e.reordered = target >= 0 && target != static_cast<int>(m_Batches.size()) - 1;
         if (target < 0) {
             CanvasBatch& nb = m_Batches.emplace_back();
             nb.material = mat;
@@ -459,7 +469,8 @@ bool Canvas::Patch() {
     std::vector<int> indices;
     for (ObjRef<Graphic>& ref : m_Changed) {
         Graphic* g = ref.get();
-        if (!g || g->m_Entry < 0 || static_cast<std::size_t>(g->m_Entry) >= m_Entries.size()) return false;
+        if (!g || g->m_EntryUnit != this || g->m_Entry < 0 || static_cast<std::size_t>(g->m_Entry) >= m_Entries.size())
+            return false;
         Entry& e = m_Entries[static_cast<std::size_t>(g->m_Entry)];
         if (e.raw != g || e.batch < 0) return false;
         Rect bounds;
@@ -467,9 +478,18 @@ bool Canvas::Patch() {
         Rect oldClip = e.clip;
         if (!MakeCanvasGeometry(e, verts, indices, bounds)) return false;
         if (static_cast<int>(verts.size()) != e.vertexCount || static_cast<int>(indices.size()) != e.indexCount ||
-            !(bounds == e.bounds) || hadClip != e.hasClip || !(oldClip == e.clip))
+            hadClip != e.hasClip || !(oldClip == e.clip))
             return false;
         CanvasBatch& b = m_Batches[static_cast<std::size_t>(e.batch)];
+        // A graphic that moved may stay where it is drawn when it kept its place in
+        // the order and stays inside its batch's bounds: every overlap test made
+        // against that batch still holds.
+        if (!(bounds == e.bounds)) {
+            bool inside = bounds.xMin() >= b.bounds.xMin() && bounds.xMax() <= b.bounds.xMax() &&
+                          bounds.yMin() >= b.bounds.yMin() && bounds.yMax() <= b.bounds.yMax();
+            if (e.reordered || !inside) return false;
+            e.bounds = bounds;
+        }
         for (int i = 0; i < e.indexCount; ++i)
             if (b.indices[static_cast<std::size_t>(e.firstIndex + i)] != e.firstVertex + indices[static_cast<std::size_t>(i)])
                 return false;
@@ -581,7 +601,7 @@ void Canvas::UpdateAllBatches() {
         if (c->drawUnit() == c) {
             c->UpdateBatches();
         } else if (!c->m_Batches.empty() || !c->m_Entries.empty()) {
-            c->m_Entries.clear();
+            c->RebuildOrderReset();
             c->FreeMeshes();
         }
     }

@@ -124,6 +124,7 @@ protected:
     void OnEnable() override;
     void OnDisable() override;
     void OnTransformParentChanged() override;
+    void OnDestroy() override;
 
 private:
     friend class Graphic;
@@ -138,6 +139,7 @@ private:
         int firstIndex = 0;
         int indexCount = 0;
         Rect bounds;
+        bool reordered = false;  // joined a batch before the last one
         bool hasClip = false;
         Rect clip;
         float alpha = 1;
@@ -145,6 +147,8 @@ private:
 
     void NotifyGraphicsOfHierarchy();
     void RebuildOrder();
+    // Forgets the order (graphics keep what another unit gave them).
+    void RebuildOrderReset();
     void CollectOrder(engine::Transform* t, int& depth);
     void RebuildBatches();
     void UpdateBatches();

@@ -8,11 +8,7 @@ namespace vanta::ui {
 
 namespace {
 
-struct Entry {
-    CanvasElement* element;
-    engine::ObjRef<engine::Transform> transform;
-    int depth;
-};
+using Entry = detail::CanvasUpdateEntry;
 
 struct Queues {
     std::vector<Entry> layout;
@@ -37,14 +33,6 @@ bool Contains(const std::vector<Entry>& v, const CanvasElement* e) {
     return std::any_of(v.begin(), v.end(), [e](const Entry& x) { return x.element == e; });
 }
 
-bool Add(std::vector<Entry>& v, CanvasElement* e) {
-    if (!e || Contains(v, e)) return false;
-    engine::Transform* t = e->elementTransform();
-    if (!t) return false;
-    v.push_back({e, engine::ObjRef<engine::Transform>(t), 0});
-    return true;
-}
-
 void Remove(std::vector<Entry>& v, const CanvasElement* e) {
     std::erase_if(v, [e](const Entry& x) { return x.element == e; });
 }
@@ -60,21 +48,32 @@ void RunPhases(std::vector<Entry>& list, std::initializer_list<CanvasUpdate> pha
 
 }  // namespace
 
+bool CanvasUpdateRegistry::Add(std::vector<detail::CanvasUpdateEntry>& queue, CanvasElement* e, bool CanvasElement::*flag) {
+    if (!e || e->*flag) return false;
+    engine::Transform* t = e->elementTransform();
+    if (!t) return false;
+    queue.push_back({e, engine::ObjRef<engine::Transform>(t), 0});
+    e->*flag = true;
+    return true;
+}
+
 bool CanvasUpdateRegistry::RegisterForLayoutRebuild(CanvasElement* e) {
     // During a layout pass this queues for the next pass of the same frame.
-    return Add(Q().layout, e);
+    return Add(Q().layout, e, &CanvasElement::m_InLayoutQueue);
 }
 
 bool CanvasUpdateRegistry::RegisterForGraphicRebuild(CanvasElement* e) {
     Queues& q = Q();
     if (q.rebuildingGraphics) return false;
-    return Add(q.graphics, e);
+    return Add(q.graphics, e, &CanvasElement::m_InGraphicQueue);
 }
 
 void CanvasUpdateRegistry::UnregisterCanvasElementForRebuild(CanvasElement* e) {
+    if (!e) return;
     Queues& q = Q();
-    Remove(q.layout, e);
-    Remove(q.graphics, e);
+    if (e->m_InLayoutQueue) Remove(q.layout, e);
+    if (e->m_InGraphicQueue) Remove(q.graphics, e);
+    e->m_InLayoutQueue = e->m_InGraphicQueue = false;
     // A running pass keeps its indices: the entry only goes inert.
     for (std::vector<Entry>* running : {q.runningLayout, q.runningGraphics})
         if (running)
@@ -102,7 +101,11 @@ void CanvasUpdateRegistry::PerformLayoutUpdate() {
     for (int pass = 0; pass < 8 && !q.layout.empty(); ++pass) {
         std::vector<Entry> list;
         list.swap(q.layout);
-        for (Entry& e : list) e.depth = e.transform ? DepthOf(e.transform.get()) : 0;
+        for (Entry& e : list) {
+            // Live entries only: an inert one's element may be gone.
+            if (e.transform) e.element->m_InLayoutQueue = false;
+            e.depth = e.transform ? DepthOf(e.transform.get()) : 0;
+        }
         // Deepest first: children report their sizes before their parents lay out.
         std::stable_sort(list.begin(), list.end(), [](const Entry& a, const Entry& b) { return a.depth > b.depth; });
         Running running(q.runningLayout, &list);
@@ -118,6 +121,8 @@ void CanvasUpdateRegistry::PerformGraphicUpdate() {
     if (q.rebuildingGraphics) return;
     std::vector<Entry> list;
     list.swap(q.graphics);
+    for (Entry& e : list)
+        if (e.transform) e.element->m_InGraphicQueue = false;
     q.rebuildingGraphics = true;
     Running running(q.runningGraphics, &list);
     struct Done {
@@ -137,6 +142,9 @@ namespace {
 
 void CanvasUpdateRegistry::ResetForTests() {
     Queues& q = Q();
+    for (std::vector<Entry>* v : {&q.layout, &q.graphics})
+        for (Entry& e : *v)
+            if (e.transform) e.element->m_InLayoutQueue = e.element->m_InGraphicQueue = false;
     q.layout.clear();
     q.graphics.clear();
     q.rebuildingGraphics = false;

@@ -17,6 +17,14 @@ namespace vanta::ui {
 
 class RectTransform;
 
+namespace detail {
+struct CanvasUpdateEntry {
+    CanvasElement* element;
+    engine::ObjRef<engine::Transform> transform;
+    int depth;
+};
+}  // namespace detail
+
 class CanvasUpdateRegistry {
 public:
     // False when already queued, or (graphics) while the graphic queue runs.
@@ -39,6 +47,9 @@ public:
     // A rectangle's layout needs rebuilding (a graphic's size inputs changed); the
     // layout system listens and queues the layout root above it.
     static inline vanta::Event<RectTransform*> onMarkLayoutForRebuild;
+
+private:
+    static bool Add(std::vector<detail::CanvasUpdateEntry>& queue, CanvasElement* e, bool CanvasElement::*flag);
 };
 
 }  // namespace vanta::ui

@@ -120,6 +120,12 @@ void Graphic::SetLayoutDirty() {
 
 void Graphic::OnRectTransformDimensionsChange() { SetVerticesDirty(); }
 
+void Graphic::OnTransformMoved() {
+    if (!isActiveAndEnabled()) return;
+    if (Canvas* c = canvas())
+        if (Canvas* u = c->drawUnit()) u->GraphicChanged(*this, true);
+}
+
 void Graphic::OnEnable() {
     RefreshCanvas();
     SetAllDirty();

@@ -72,6 +72,8 @@ public:
     void Rebuild(CanvasUpdate phase) override;
     engine::Transform* elementTransform() const override;
     void OnRectTransformDimensionsChange() override;
+    // The rectangle (or an ancestor) moved: the canvas places the vertices again.
+    void OnTransformMoved();
 
     // The rectangle snapped to whole pixels when the canvas is pixel perfect.
     Rect GetPixelAdjustedRect() const;
@@ -112,6 +114,7 @@ private:
     VertexHelper m_Mesh;
     int m_Depth = -1;
     int m_Entry = -1;  // index in the draw unit's entries
+    const Canvas* m_EntryUnit = nullptr;  // the unit that index belongs to
     int m_GeometryBuilds = 0;
     bool m_VerticesDirty = true;
     bool m_MaterialDirty = true;

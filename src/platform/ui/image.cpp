@@ -148,7 +148,9 @@ float Image::pixelsPerUnit() const {
     float spritePpu = s ? s->pixelsPerUnit() : 100;
     Canvas* c = canvas();
     float ref = c ? c->referencePixelsPerUnit() : 100;
-    return spritePpu / ref * m_PixelsPerUnitMultiplier;
+    // Authored fields skip the setters' checks: a zero here would divide sizes by zero.
+    float ppu = spritePpu / (ref > 0 ? ref : 100) * m_PixelsPerUnitMultiplier;
+    return ppu > 0 && std::isfinite(ppu) ? ppu : 1;
 }
 
 bool Image::hasBorder() const {

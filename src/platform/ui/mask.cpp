@@ -55,6 +55,7 @@ Material* Mask::StencilMaterial(Material* base, int ref, engine::StencilOp pass,
     if (it != c.entries.end()) return it->second.second.get();
     Material* m = Material::Create(*base);
     m->set_name(base->name() + " (stencil " + std::to_string(key.ref) + ")");
+    m->set_renderQueue(base->renderQueue());
     engine::RenderState st = base->renderState();
     st.stencil.enabled = true;
     st.stencil.reference = static_cast<std::uint8_t>(key.ref);

@@ -6,6 +6,7 @@
 #include "platform/engine/objects/scene_object.h"
 #include "platform/render/camera.h"
 #include "platform/ui/canvas.h"
+#include "platform/ui/graphic.h"
 #include "platform/ui/ui_interfaces.h"
 
 namespace vanta::ui {
@@ -158,6 +159,13 @@ void RectTransform::OnLocalPlacementChanged() {
 void RectTransform::OnTransformParentChanged() {
     // Anchored values stay; the rectangle follows the new parent.
     Apply();
+}
+
+void RectTransform::OnWorldPlacementChanged() {
+    engine::SceneObject* o = sceneObject();
+    if (!o) return;
+    for (int i = 1; i < o->componentCount(); ++i)
+        if (auto* g = dynamic_cast<Graphic*>(o->GetComponentAt(i))) g->OnTransformMoved();
 }
 
 void RectTransform::OnTransformChildrenChanged() {

@@ -64,6 +64,8 @@ public:
 protected:
     void OnLocalPlacementChanged() override;
     void OnTransformParentChanged() override;
+    // Moved (itself or an ancestor): the graphics here draw somewhere else.
+    void OnWorldPlacementChanged() override;
     // Children reordered, added or removed: the canvas above draws in a new order.
     void OnTransformChildrenChanged() override;
     void CopyFromReplaced(const engine::Transform& old) override;

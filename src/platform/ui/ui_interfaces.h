@@ -69,6 +69,12 @@ public:
     virtual engine::Transform* elementTransform() const = 0;
     virtual void LayoutComplete() {}
     virtual void GraphicUpdateComplete() {}
+
+private:
+    friend class CanvasUpdateRegistry;
+    // Queued already: registering again is a flag test, not a search.
+    bool m_InLayoutQueue = false;
+    bool m_InGraphicQueue = false;
 };
 
 }  // namespace vanta::ui

@@ -148,11 +148,73 @@ TEST_F(UiTest, OnlyDirtyGraphicsAreRebuiltAndRecolouringPatchesInPlace) {
     EXPECT_EQ(images[5]->geometryBuilds(), 2);
     EXPECT_EQ(images[6]->geometryBuilds(), 1);
     EXPECT_EQ(root->fullRebatches(), 2);
+    // A small move inside its batch's bounds is patched too.
+    const int patched = root->patchedGraphics();
+    images[4]->rectTransform()->set_anchoredPosition(images[4]->rectTransform()->anchoredPosition() + Vector2{2, 0});
+    Frame();
+    EXPECT_EQ(root->patchedGraphics(), patched + 1);
+    EXPECT_EQ(root->fullRebatches(), 2);
+    EXPECT_FLOAT_EQ(root->batches().at(0).positions.at(16).x, 4 * 20 + 2 - 100);
+    // Moving an image out of its batch's bounds places its vertices again without rebuilding them.
+    images[8]->rectTransform()->set_anchoredPosition({500, 0});
+    Frame();
+    EXPECT_EQ(images[8]->geometryBuilds(), 1);
+    float xmax = -1e9f;
+    for (Vector3 p : root->batches().at(0).positions) xmax = std::max(xmax, p.x);
+    EXPECT_FLOAT_EQ(xmax, 510 - 100) << "canvas space: the canvas's origin is the screen's centre";
+    EXPECT_EQ(root->fullRebatches(), 3);
     // Twice dirty in one frame: built once.
     images[7]->set_color(Color::blue());
     images[7]->set_color(Color::green());
     Frame();
     EXPECT_EQ(images[7]->geometryBuilds(), 2);
+}
+
+TEST_F(UiTest, AGraphicMovedToAnotherCanvasIsPatchedThere) {
+    // The canvas it moves to batches first: the one it left must not undo that.
+    Canvas* to = MakeCanvas("To");
+    Canvas* from = MakeCanvas("From");
+    auto* im = Add<Image>("I", from->transform(), {0, 0, 10, 10});
+    Frame();
+    im->transform()->SetParent(to->transform(), false);
+    Frame();
+    EXPECT_EQ(im->canvas(), to);
+    EXPECT_EQ(to->drawCalls(), 1);
+    EXPECT_EQ(from->drawCalls(), 0);
+    const int full = to->fullRebatches();
+    im->set_color(Color::red());
+    Frame();
+    EXPECT_EQ(to->fullRebatches(), full);
+    EXPECT_EQ(to->patchedGraphics(), 1);
+    EXPECT_EQ(im->depth(), 0);
+}
+
+TEST_F(UiTest, AnInstantiatedScreenKeepsItsPlacementAndDraws) {
+    Canvas* root = MakeCanvas("Screen");
+    RectTransform* panel = Rect("Panel", root->transform());
+    panel->set_anchorMin({0, 0});
+    panel->set_anchorMax({1, 1});
+    panel->set_sizeDelta({-20, -10});
+    auto* im = Add<Image>("I", panel, {5, 6, 30, 20});
+    im->set_color(Color::red());
+    panel->sceneObject()->AddComponent<Mask>()->set_showMaskGraphic(false);
+    panel->sceneObject()->AddComponent<Image>();
+    Frame();
+
+    engine::SceneObject* copy = engine::Engine::Instantiate(root->sceneObject());
+    Frame();
+    auto* cp = dynamic_cast<RectTransform*>(copy->transform()->Find("Panel"));
+    ASSERT_NE(cp, nullptr);
+    EXPECT_EQ(cp->anchorMax(), (Vector2{1, 1}));
+    EXPECT_EQ(cp->sizeDelta(), (Vector2{-20, -10}));
+    EXPECT_EQ(cp->rect().size(), (Vector2{180, 90})) << "against the copied canvas's screen size";
+    auto* ci = dynamic_cast<RectTransform*>(copy->transform()->Find("Panel/I"));
+    ASSERT_NE(ci, nullptr);
+    EXPECT_EQ(ci->anchoredPosition(), (Vector2{5, 6}));
+    Canvas* cc = copy->GetComponent<Canvas>();
+    ASSERT_NE(cc, nullptr);
+    EXPECT_EQ(cc->drawCalls(), root->drawCalls());
+    EXPECT_EQ(cc->batches().at(1).colors.at(0), Color32(255, 0, 0, 255));
 }
 
 TEST_F(UiTest, NeighboursSharingMaterialAndTextureBatch) {

@@ -5,7 +5,10 @@
 #include "platform/engine/assets/mesh.h"
 #include "platform/engine/assets/scene_asset.h"
 #include "platform/engine/assets/sprite.h"
+#include "platform/ui/canvas.h"
+#include "platform/ui/canvas_scaler.h"
 #include "platform/ui/image.h"
+#include "platform/ui/rect_transform.h"
 #include "platform/ui/text_graphic.h"
 #include "platform/ui/ui.h"
 #include "platform/engine/objects/scene_object.h"
@@ -15,8 +18,17 @@
 namespace vanta::test {
 namespace {
 
-// The examples name UI components.
-const bool kUITypes = (ui::RegisterComponentTypes(), true);
+// The examples name UI components. The screen example's button comes with the
+// controls; until they are linked here a stand-in of that name takes its place.
+class StandInButton : public engine::Behaviour {
+public:
+    static void BindType(engine::ComponentTypeBuilder<StandInButton>& b) { b.Name("Button").Base<engine::Behaviour>(); }
+};
+const bool kUITypes = [] {
+    ui::RegisterComponentTypes();
+    if (!engine::ComponentTypes::Find("Button")) engine::ComponentTypes::Register<StandInButton>();
+    return true;
+}();
 
 // The ```json blocks of the document, in order.
 std::vector<std::string> JsonBlocks(const std::string& markdown) {
@@ -53,6 +65,7 @@ TEST_F(DocsExamples, EveryJsonExamplePacksAndLoads) {
         else if (b.find("\"renderQueue\"") != std::string::npos) place("VantaAssets/UI/Glow.mat.json", b);
         else if (b.find("\"strings\"") != std::string::npos) place("VantaAssets/Lang/en.lang.asset", b);
         else if (b.find("\"roots\"") != std::string::npos) place("VantaAssets/Scenes/Battle.kiln.json", b);
+        else if (b.find("\"Canvas\"") != std::string::npos) place("VantaAssets/UI/Shop.template.json", b);
         else if (b.find("\"components\"") != std::string::npos) place("VantaAssets/UI/Login.template.json", b);
         else if (b.find("\"curves\"") != std::string::npos) place("VantaAssets/Anim/Walk.clip.json", b);
         else if (b.find("\"layers\"") != std::string::npos) place("VantaAssets/Anim/Hero.controller.json", b);
@@ -84,6 +97,26 @@ TEST_F(DocsExamples, EveryJsonExamplePacksAndLoads) {
     ASSERT_NE(title, nullptr);
     ASSERT_NE(title->sceneObject()->GetComponent<ui::Text>(), nullptr);
     EXPECT_EQ(title->sceneObject()->GetComponent<ui::Text>()->text(), "Hello");
+
+    // The screen: a canvas scaled against its design size, a panel stretched with
+    // a margin, a title along its top.
+    auto* shop = Assets::LoadAsset<engine::SceneObject>("UI/Shop");
+    ASSERT_NE(shop, nullptr);
+    auto* canvas = shop->GetComponent<ui::Canvas>();
+    ASSERT_NE(canvas, nullptr);
+    EXPECT_EQ(canvas->sortingOrder(), 10);
+    ASSERT_NE(shop->GetComponent<ui::CanvasScaler>(), nullptr);
+    EXPECT_EQ(shop->GetComponent<ui::CanvasScaler>()->referenceResolution(), (Vector2{720, 1280}));
+    auto* panel = dynamic_cast<ui::RectTransform*>(shop->transform()->Find("Panel"));
+    ASSERT_NE(panel, nullptr);
+    EXPECT_EQ(panel->anchorMax(), (Vector2{1, 1}));
+    EXPECT_EQ(panel->sizeDelta(), (Vector2{-40, -40}));
+    EXPECT_EQ(panel->sceneObject()->GetComponent<ui::Image>()->type(), ui::Image::Type::Sliced);
+    auto* shopTitle = dynamic_cast<ui::RectTransform*>(shop->transform()->Find("Panel/Title"));
+    ASSERT_NE(shopTitle, nullptr);
+    EXPECT_EQ(shopTitle->anchoredPosition(), (Vector2{0, -20}));
+    EXPECT_EQ(shopTitle->sceneObject()->GetComponent<ui::Text>()->text(), "商店 Shop");
+    EXPECT_NE(shop->transform()->Find("Panel/Buy"), nullptr);
 
     auto* glow = Assets::LoadAsset<engine::Material>("UI/Glow.mat");
     ASSERT_NE(glow, nullptr);
