@@ -18,6 +18,7 @@
 #include "vanta/script/assets_bind.h"
 #include "vanta/script/script_binders.h"
 #include "vanta/script/script_internal.h"
+#include "vanta/script/ui_bind.h"
 
 namespace vanta::script {
 
@@ -222,7 +223,7 @@ std::vector<std::string> FrameworkClassNames() {
     return names;
 }
 
-std::vector<lua::BinderList> BinderLists() { return {EngineCoreList(), FrameworkList(), ExtensionList()}; }
+std::vector<lua::BinderList> BinderLists() { return {EngineCoreList(), EngineUIList(), FrameworkList(), ExtensionList()}; }
 
 void Install() { game::VantaLua::SetBinderListProvider(&BinderLists); }
 
