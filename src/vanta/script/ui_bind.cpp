@@ -17,6 +17,7 @@
 #include "platform/ui/rect_transform.h"
 #include "platform/ui/text_graphic.h"
 #include "platform/ui/ui.h"
+#include "vanta/script/ui_text_bind.h"
 
 namespace vanta::script {
 
@@ -205,7 +206,7 @@ lua::BinderList EngineUIList() {
     return {kEngineUIListOrder,
             "engine UI",
             {&InstallUI, &BindRect, &BindRectTransform, &BindRectTransformUtility, &BindCanvas, &BindCanvasGroup,
-             &BindGraphic, &BindImage, &BindText, &BindMasks}};
+             &BindGraphic, &BindImage, &BindText, &BindUIText, &BindMasks}};
 }
 
 }  // namespace vanta::script
