@@ -14,7 +14,7 @@ namespace {
 TEST(TestResetsOfTheHost, EverySubsystemInLayerOrder) {
     const std::vector<std::string> expected = {"Tweening", "Tween", "VantaLua",  "Scheduler",     "VantaHelper", "Assets", "AudioManager", "Locale",
                                                "TimeHelper", "VantaSDK",     "VantaSDKUtil", "NativeSdk", "Java",
-                                               "NativeLibrary", "UI", "Engine", "Audio", "Log"};
+                                               "NativeLibrary", "UI", "GlyphAtlas", "Engine", "Audio", "Log"};
     EXPECT_EQ(TestResets::Names(), expected);
 }
 

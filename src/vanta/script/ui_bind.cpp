@@ -18,6 +18,7 @@
 #include "platform/ui/text_graphic.h"
 #include "platform/ui/ui.h"
 #include "vanta/script/ui_layout_bind.h"
+#include "vanta/script/ui_text_bind.h"
 
 namespace vanta::script {
 
@@ -206,7 +207,7 @@ lua::BinderList EngineUIList() {
     return {kEngineUIListOrder,
             "engine UI",
             {&InstallUI, &BindRect, &BindRectTransform, &BindRectTransformUtility, &BindCanvas, &BindCanvasGroup,
-             &BindGraphic, &BindImage, &BindText, &BindMasks,
+             &BindGraphic, &BindImage, &BindText, &BindUIText, &BindMasks,
              &BindLayoutElement, &BindLayoutGroups, &BindLayoutFitters, &BindLayoutRebuilder}};
 }
 

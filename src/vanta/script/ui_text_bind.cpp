@@ -9,7 +9,9 @@
 #include "platform/engine/assets/font.h"
 #include "platform/lua/lua_binding.h"
 #include "platform/ui/text/glyph_atlas.h"
+#include "platform/ui/text/text_generator.h"
 #include "platform/ui/text/text_settings.h"
+#include "platform/ui/text_graphic.h"
 
 namespace vanta::script {
 
@@ -63,6 +65,30 @@ void BindFont(lua::LuaState& s) {
                 }).Args("characters", "size", "style")
         .StaticMethod("GetDefault", [] { return GlyphAtlas::DefaultFont(); })
         .StaticEvent("textureRebuilt", GlyphAtlas::textureRebuilt);
+}
+
+void BindTextGraphic(lua::LuaState& s) {
+    using ui::Text;
+    lua::Class<Text>(s, "Text")
+        .Property("font", &Text::font, &Text::set_font)
+        .Property("fontStyle", &Text::fontStyle, &Text::set_fontStyle)
+        .Property("alignByGeometry", &Text::alignByGeometry, &Text::set_alignByGeometry)
+        .Property("horizontalOverflow", &Text::horizontalOverflow, &Text::set_horizontalOverflow)
+        .Property("verticalOverflow", &Text::verticalOverflow, &Text::set_verticalOverflow)
+        .Property("resizeTextForBestFit", &Text::resizeTextForBestFit, &Text::set_resizeTextForBestFit)
+        .Property("resizeTextMinSize", &Text::resizeTextMinSize, &Text::set_resizeTextMinSize)
+        .Property("resizeTextMaxSize", &Text::resizeTextMaxSize, &Text::set_resizeTextMaxSize)
+        .Property("preferredWidth", [](const Text& t) { return t.preferredWidth(); })
+        .Property("preferredHeight", [](const Text& t) { return t.preferredHeight(); })
+        // What the last build laid out: the generator itself stays on the C++ side.
+        .Property("fontSizeUsedForBestFit", [](Text& t) { return t.cachedTextGenerator().fontSizeUsedForBestFit(); })
+        .Property("lineCount", [](Text& t) { return t.cachedTextGenerator().lineCount(); });
+}
+
+void BindUIText(lua::LuaState& s) {
+    BindTextEnums(s);
+    BindFont(s);
+    BindTextGraphic(s);
 }
 
 }  // namespace vanta::script
