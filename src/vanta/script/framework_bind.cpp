@@ -18,6 +18,7 @@
 #include "vanta/script/assets_bind.h"
 #include "vanta/script/script_binders.h"
 #include "vanta/script/script_internal.h"
+#include "vanta/script/ui_events_bind.h"
 
 namespace vanta::script {
 
@@ -206,9 +207,9 @@ void BindTimeHelper(LuaState& s) {
 lua::BinderList FrameworkList() {
     return {kFrameworkListOrder,
             "framework (BindCustom)",
-            {&BindFileHelper, &BindLanguage, &BindLocale, &BindAssets, &BindResourceLocation, &BindDisposable,
+            {&BindFileHelper, &BindLanguage, &BindLocale, &BindUIToggleButton, &BindAssets, &BindResourceLocation, &BindDisposable,
              &BindSceneObjectPool, &BindSceneHelper, &BindScheduler, &BindSchedulerProxy, &BindVantaHelper, &BindTimeHelper,
-             &BindVantaSDK, &BindVantaSDKUtil, &game::BindListInt, &game::BindDictIntStr, &game::BindString}};
+             &BindEventTriggerListener, &BindVantaSDK, &BindVantaSDKUtil, &BindUIButton, &game::BindListInt, &game::BindDictIntStr, &game::BindString}};
 }
 
 std::vector<std::string> FrameworkClassNames() {
@@ -222,7 +223,7 @@ std::vector<std::string> FrameworkClassNames() {
     return names;
 }
 
-std::vector<lua::BinderList> BinderLists() { return {EngineCoreList(), FrameworkList(), ExtensionList()}; }
+std::vector<lua::BinderList> BinderLists() { return {EngineCoreList(), EngineUIList(), FrameworkList(), ExtensionList()}; }
 
 void Install() { game::VantaLua::SetBinderListProvider(&BinderLists); }
 

@@ -42,12 +42,13 @@ TEST(ScriptLists, FrameworkClassesFollowTheListOrder) {
         last = at;
     }
     std::vector<lua::BinderList> lists = script::BinderLists();
-    ASSERT_EQ(lists.size(), 3u);
+    ASSERT_EQ(lists.size(), 4u);
     EXPECT_EQ(lists[0].order, 0) << "the engine core list";
-    EXPECT_EQ(lists[1].order, 3) << "the framework list";
-    EXPECT_EQ(lists[2].order, 4) << "the extension list, last: it patches engine classes";
-    EXPECT_EQ(lists[2].binders.size(), 3u) << "transform, UI rectangle and input patches";
-    EXPECT_EQ(lists[1].binders.size(), names.size());
+    EXPECT_EQ(lists[1].order, 1) << "the engine UI list";
+    EXPECT_EQ(lists[2].order, 3) << "the framework list";
+    EXPECT_EQ(lists[3].order, 4) << "the extension list, last: it patches engine classes";
+    EXPECT_EQ(lists[3].binders.size(), 3u) << "transform, UI rectangle and input patches";
+    EXPECT_EQ(lists[2].binders.size(), names.size());
 }
 
 class Surface : public HostWorld {
