@@ -14,7 +14,7 @@ namespace {
 TEST(TestResetsOfTheHost, EverySubsystemInLayerOrder) {
     const std::vector<std::string> expected = {"VantaLua",  "Scheduler",     "VantaHelper", "Assets", "Locale",
                                                "TimeHelper", "VantaSDK",     "VantaSDKUtil", "NativeSdk", "Java",
-                                               "NativeLibrary", "Engine", "Log"};
+                                               "NativeLibrary", "UI", "Engine", "Log"};
     EXPECT_EQ(TestResets::Names(), expected);
 }
 

@@ -27,6 +27,7 @@
 #include "platform/native_sdk/native_sdk.h"
 #include "platform/render/gpu_context.h"
 #include "platform/render/renderers.h"
+#include "platform/ui/ui.h"
 #include "vanta/app/vanta_helper.h"
 #include "vanta/host/main_launch.h"
 #include "vanta/host/vanta_lua.h"
@@ -249,6 +250,8 @@ void Prepare(const Options& o, const fs::path& persistent) {
     engine::PackageResources::Install();
     // Templates may carry cameras and renderers, drawn or not.
     render::RegisterComponentTypes();
+    // Screens: canvases, images and the UI frame cycle.
+    ui::Install();
     lua::LuaState::SetDefaultMemoryLimit(static_cast<std::size_t>(o.luaMemoryMB) << 20);
 
     engine::Log::set_consoleEnabled(false);

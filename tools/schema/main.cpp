@@ -14,6 +14,7 @@
 #include "platform/render/effects/particle_system.h"
 #include "platform/render/physics/collider.h"
 #include "platform/render/renderers.h"
+#include "platform/ui/ui.h"
 #include "vanta/app/vanta_helper.h"
 #include "vanta/assets/assets.h"
 #include "vanta/assets/scene_object_pool.h"
@@ -26,7 +27,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     using vanta::engine::ComponentTypes;
-    // The engine registers its own types (Transform, Behaviour, Graphic, Image, Text).
+    // The engine registers its own types (Transform, Behaviour).
     ComponentTypes::Register<vanta::Assets::TemplateObject>();
     ComponentTypes::Register<vanta::Assets::AssetsBehaviour>();
     ComponentTypes::Register<vanta::SceneObjectPool::PoolObject>();
@@ -42,6 +43,7 @@ int main(int argc, char** argv) {
     ComponentTypes::Register<vanta::engine::Animator>();
     ComponentTypes::Register<vanta::engine::Animation>();
     vanta::render::RegisterComponentTypes();
+    vanta::ui::RegisterComponentTypes();
     try {
         const std::string text = vanta::pack::ComponentSchema::FromRegistry().ToJson();
         // Written beside and renamed, so a reader never sees half a file.

@@ -43,6 +43,13 @@ void DrawList::AddMesh(Material* material, const Mesh* mesh, int subMesh, const 
     d.sequence = static_cast<std::uint32_t>(m_Items.size() - 1);
 }
 
+void DrawList::AddMesh(Material* material, engine::Texture* texture, const Mesh* mesh, const Matrix4x4& matrix,
+                       float distance, int sortingLayer, int sortingOrder) {
+    AddMesh(material, mesh, 0, matrix, sortingLayer, sortingOrder);
+    m_Items.back().texture = texture;
+    m_Items.back().distance = distance;
+}
+
 void DrawList::AddQuad(Material* material, engine::Texture* texture, const Vector3 (&world)[4], const Vector2 (&uv)[4],
                        Color32 color, int sortingLayer, int sortingOrder) {
     DrawItem& d = m_Items.emplace_back();

@@ -69,6 +69,11 @@ public:
     // Null material or mesh, or a destroyed one: the item is dropped when batched.
     void AddMesh(engine::Material* material, const engine::Mesh* mesh, int subMesh, const Matrix4x4& matrix,
                  int sortingLayer = 0, int sortingOrder = 0);
+    // A mesh drawn with `texture` in place of the material's main texture, at a
+    // distance the caller gives: a UI canvas's batches share one, so they keep
+    // the order they were added in.
+    void AddMesh(engine::Material* material, engine::Texture* texture, const engine::Mesh* mesh, const Matrix4x4& matrix,
+                 float distance, int sortingLayer, int sortingOrder);
     void AddQuad(engine::Material* material, engine::Texture* texture, const Vector3 (&world)[4],
                  const Vector2 (&uv)[4], Color32 color, int sortingLayer = 0, int sortingOrder = 0);
 

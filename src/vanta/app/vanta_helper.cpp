@@ -8,7 +8,7 @@
 #include "platform/engine/services/application.h"
 #include "platform/engine/assets/asset.h"
 #include "platform/engine/objects/engine.h"
-#include "platform/engine/objects/graphic.h"
+#include "platform/ui/graphic.h"
 #include "platform/engine/services/input.h"
 #include "platform/engine/services/log.h"
 #include "platform/engine/assets/resources.h"
@@ -21,7 +21,7 @@
 namespace vanta::game {
 
 using engine::Engine;
-using engine::Graphic;
+using ui::Graphic;
 using engine::Material;
 using engine::ObjRef;
 using engine::SceneObject;

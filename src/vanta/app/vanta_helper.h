@@ -20,7 +20,6 @@
 #include "platform/engine/objects/routine.h"
 
 namespace vanta::engine {
-class Graphic;
 class Material;
 }  // namespace vanta::engine
 

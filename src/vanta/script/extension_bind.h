@@ -26,6 +26,7 @@
 
 #include "platform/core/math.h"
 #include "platform/lua/lua_binding.h"
+#include "platform/ui/rect_transform.h"
 
 namespace vanta::script {
 
@@ -267,12 +268,10 @@ struct RectTransformExtension {
     }
 };
 
-// The engine has no UI rectangle class yet: the UI toolkit brings it. Until
-// then the rectangle patch runs over this placeholder, which no binder
-// registers, so it finds no class table and leaves the state alone; the UI
-// toolkit points UIRectClass at its rectangle class.
+// A placeholder no binder registers: the patch finds no class table over it
+// and leaves the state alone. The rectangle patch runs on the UI toolkit's class.
 struct NoUIRectClass {};
-using UIRectClass = NoUIRectClass;
+using UIRectClass = ui::RectTransform;
 
 // The input class: touch positions as two numbers.
 struct InputExtension {

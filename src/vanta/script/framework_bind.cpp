@@ -19,6 +19,7 @@
 #include "vanta/script/script_binders.h"
 #include "vanta/script/script_internal.h"
 #include "vanta/script/ui_events_bind.h"
+#include "vanta/script/ui_bind.h"
 
 namespace vanta::script {
 

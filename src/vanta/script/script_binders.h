@@ -1,7 +1,7 @@
 // The script surface: the binder lists the script host registers while it starts.
 //
 //   order 0  engine core list  the engine's own classes, values and enumerations
-//   order 1  engine UI list    the engine's UI and event-system classes
+//   order 1  engine UI list    the UI toolkit's classes (ui_bind.h)
 //   order 3  framework list    the framework classes, in the framework's order
 //   order 4  extension list    number-passing accessors patched onto engine
 //                              classes (extension_bind.h)
@@ -17,13 +17,11 @@
 namespace vanta::script {
 
 inline constexpr int kEngineCoreListOrder = 0;
-inline constexpr int kEngineUIListOrder = 1;
 inline constexpr int kFrameworkListOrder = 3;
 inline constexpr int kExtensionListOrder = 4;
 
 std::vector<lua::BinderList> BinderLists();
 lua::BinderList EngineCoreList();
-lua::BinderList EngineUIList();
 lua::BinderList FrameworkList();
 lua::BinderList ExtensionList();
 

@@ -274,13 +274,4 @@ void BindEventTriggerListener(LuaState& s) {
 
 void BindUIButton(LuaState& s) { lua::Class<game::UIButton>(s, "UIButton").Base<Button>(); }
 
-// Until the engine UI list's own file is in this branch, the entries above make
-// it here; where that file lands, its list takes these lines and this goes.
-lua::BinderList EngineUIList() {
-    return {kEngineUIListOrder,
-            "engine UI",
-            {&BindEventKinds, &BindEventData, &BindEventSystem, &BindRaycasters, &BindEventTrigger, &BindSelectable,
-             &BindButton, &BindToggle, &BindInputField}};
-}
-
 }  // namespace vanta::script

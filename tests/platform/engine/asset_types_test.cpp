@@ -4,7 +4,7 @@
 #include "platform/engine/objects/object_type.h"
 #include "platform/engine/assets/resources.h"
 #include "platform/engine/assets/sprite.h"
-#include "platform/engine/objects/graphic.h"
+#include "ui_components.h"
 
 namespace vanta::engine::test {
 namespace {

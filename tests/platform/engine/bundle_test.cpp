@@ -9,7 +9,7 @@
 #include "platform/engine/assets/audio_clip.h"
 #include "platform/engine/objects/engine_internal.h"
 #include "platform/engine/assets/font.h"
-#include "platform/engine/objects/graphic.h"
+#include "ui_components.h"
 #include "platform/engine/assets/mesh.h"
 #include "platform/engine/assets/scene_asset.h"
 #include "platform/engine/assets/sprite.h"

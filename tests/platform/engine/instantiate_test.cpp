@@ -1,5 +1,5 @@
 #include "engine_fixture.h"
-#include "platform/engine/objects/graphic.h"
+#include "ui_components.h"
 #include "platform/engine/assets/resources.h"
 #include "platform/engine/scene/scene.h"
 #include "platform/engine/objects/transform.h"
@@ -209,7 +209,8 @@ TEST(ComponentTypesTest, RegistryDescribesTypesAndChecksValues) {
     const ComponentType* image = ComponentTypes::Find("Image");
     ASSERT_NE(image, nullptr);
     EXPECT_TRUE(image->creatable());
-    EXPECT_EQ(image->base(), ComponentTypes::Find("Graphic"));
+    EXPECT_EQ(image->base(), ComponentTypes::Find("MaskableGraphic"));
+    EXPECT_TRUE(image->IsSubclassOf(*ComponentTypes::Find("Graphic")));
     EXPECT_TRUE(image->IsSubclassOf(*ComponentTypes::Find("Behaviour")));
     EXPECT_FALSE(ComponentTypes::Find("Graphic")->creatable());
     ASSERT_NE(image->FindField("color"), nullptr) << "inherited field";

@@ -1,6 +1,6 @@
 #include "asset_fixture.h"
 #include "platform/engine/assets/byte_io.h"
-#include "platform/engine/objects/graphic.h"
+#include "ui_components.h"
 #include "platform/engine/scene/scene.h"
 #include "platform/engine/scene/scene_dump.h"
 #include "platform/engine/assets/sprite.h"

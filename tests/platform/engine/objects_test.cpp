@@ -1,5 +1,5 @@
 #include "engine_fixture.h"
-#include "platform/engine/objects/graphic.h"
+#include "ui_components.h"
 #include "platform/engine/scene/scene.h"
 #include "platform/engine/scene/scene_dump.h"
 #include "platform/engine/objects/transform.h"

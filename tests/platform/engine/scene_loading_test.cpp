@@ -1,5 +1,5 @@
 #include "asset_fixture.h"
-#include "platform/engine/objects/graphic.h"
+#include "ui_components.h"
 #include "platform/engine/scene/scene.h"
 #include "platform/engine/assets/scene_asset.h"
 #include "platform/engine/scene/scene_loading.h"

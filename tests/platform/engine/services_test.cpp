@@ -3,7 +3,7 @@
 
 #include "engine_fixture.h"
 #include "platform/engine/services/application.h"
-#include "platform/engine/objects/graphic.h"
+#include "ui_components.h"
 #include "platform/engine/assets/resources.h"
 #include "platform/engine/services/screen.h"
 

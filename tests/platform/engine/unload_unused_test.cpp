@@ -1,6 +1,6 @@
 #include "asset_fixture.h"
 #include "platform/engine/assets/asset_hold.h"
-#include "platform/engine/objects/graphic.h"
+#include "ui_components.h"
 #include "platform/engine/assets/resources.h"
 #include "platform/engine/assets/sprite.h"
 #include "platform/engine/objects/transform.h"

@@ -9,7 +9,8 @@
 #include "platform/engine/services/application.h"
 #include "platform/engine/assets/asset.h"
 #include "platform/engine/objects/engine.h"
-#include "platform/engine/objects/graphic.h"
+#include "platform/ui/image.h"
+#include "platform/ui/text_graphic.h"
 #include "platform/engine/services/input.h"
 #include "platform/engine/assets/resources.h"
 #include "platform/engine/scene/scene.h"
@@ -19,6 +20,9 @@
 
 using namespace vanta;
 using namespace vanta::engine;
+using vanta::ui::Graphic;
+using vanta::ui::Image;
+using vanta::ui::Text;
 using vanta::game::DontDestroyOnLoadScript;
 using vanta::game::MaterialStorage;
 using vanta::game::VantaBehaviour;

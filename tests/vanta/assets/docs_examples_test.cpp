@@ -5,13 +5,18 @@
 #include "platform/engine/assets/mesh.h"
 #include "platform/engine/assets/scene_asset.h"
 #include "platform/engine/assets/sprite.h"
-#include "platform/engine/objects/graphic.h"
+#include "platform/ui/image.h"
+#include "platform/ui/text_graphic.h"
+#include "platform/ui/ui.h"
 #include "platform/engine/objects/scene_object.h"
 #include "platform/engine/objects/transform.h"
 #include "vanta/locale/localizable.h"
 
 namespace vanta::test {
 namespace {
+
+// The examples name UI components.
+const bool kUITypes = (ui::RegisterComponentTypes(), true);
 
 // The ```json blocks of the document, in order.
 std::vector<std::string> JsonBlocks(const std::string& markdown) {
@@ -71,14 +76,14 @@ TEST_F(DocsExamples, EveryJsonExamplePacksAndLoads) {
     ASSERT_NE(login, nullptr);
     EXPECT_EQ(login->name(), "Login");
     EXPECT_EQ(login->layer(), 5);
-    auto* image = login->GetComponent<engine::Image>();
+    auto* image = login->GetComponent<ui::Image>();
     ASSERT_NE(image, nullptr);
     EXPECT_NE(image->sprite(), nullptr);
     EXPECT_NE(image->material(), nullptr);
     auto* title = login->transform()->Find("Title");
     ASSERT_NE(title, nullptr);
-    ASSERT_NE(title->sceneObject()->GetComponent<engine::Text>(), nullptr);
-    EXPECT_EQ(title->sceneObject()->GetComponent<engine::Text>()->text(), "Hello");
+    ASSERT_NE(title->sceneObject()->GetComponent<ui::Text>(), nullptr);
+    EXPECT_EQ(title->sceneObject()->GetComponent<ui::Text>()->text(), "Hello");
 
     auto* glow = Assets::LoadAsset<engine::Material>("UI/Glow.mat");
     ASSERT_NE(glow, nullptr);

@@ -224,7 +224,7 @@ TEST_F(VantaPack, TemplatesAreCheckedAgainstTheComponentTypes) {
     };
     const Case cases[] = {
         {R"({"components": [{"type": "UIButtonScript"}]})", "line 1, column 26: unknown component type \"UIButtonScript\""},
-        {R"({"transform": {"type": "RectTransform"}})", "line 1, column 24: unknown component type \"RectTransform\""},
+        {R"({"transform": {"type": "RectTransfrom"}})", "line 1, column 24: unknown component type \"RectTransfrom\""},
         {R"({"transform": {"type": "Image"}})", "\"Image\" is not a transform type"},
         {R"({"components": [{"type": "Transform"}]})", "the transform goes in \"transform\""},
         {R"({"components": [{"type": "Image", "fields": {"colour": [1, 1, 1, 1]}}]})",
@@ -269,7 +269,8 @@ TEST_F(VantaPack, TheComponentSchemaFile) {
     ASSERT_EQ(again.types().size(), live.types().size());
     const auto* image = again.Find("Image");
     ASSERT_NE(image, nullptr);
-    EXPECT_EQ(image->base, "Graphic");
+    EXPECT_EQ(image->base, "MaskableGraphic");
+    EXPECT_TRUE(again.IsA(*image, "Graphic"));
     ASSERT_NE(again.FindField(*image, "enabled"), nullptr) << "fields of the bases count";
     EXPECT_EQ(again.FindField(*image, "color")->kind, engine::FieldKind::Color);
     EXPECT_TRUE(again.IsA(*image, "Behaviour"));

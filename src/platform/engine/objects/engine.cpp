@@ -7,7 +7,6 @@
 #include "platform/engine/assets/asset.h"
 #include "platform/engine/assets/asset_reset.h"
 #include "platform/engine/objects/engine_internal.h"
-#include "platform/engine/objects/graphic.h"
 #include "platform/engine/services/input.h"
 #include "platform/engine/services/log.h"
 #include "platform/engine/services/prefs.h"
@@ -42,9 +41,6 @@ EngineState& State() {
             {&Lifecycle::ApplicationQuit, &Lifecycle::ApplicationPause, &Lifecycle::ApplicationFocus});
         ComponentTypes::Register<Transform>();
         ComponentTypes::Register<Behaviour>();
-        ComponentTypes::Register<Graphic>();
-        ComponentTypes::Register<Image>();
-        ComponentTypes::Register<Text>();
     }
     return *s;
 }
@@ -53,7 +49,6 @@ void EnsureBuiltins() {
     for (const char* name : {"UI/Default", "UI/DefaultETC1", "UI/DefaultGray", "UI/DefaultGrayETC1", "UI/Default Font",
                              "Sprites/Default", "Unlit/Texture Color"})
         if (!Shader::Find(name)) Shader::Create(name);
-    Graphic::defaultGraphicMaterial();
 }
 
 void Bury(std::unique_ptr<Object> obj) {
@@ -353,7 +348,6 @@ void Engine::ResetForTests() {
     for (auto& h : st.hookHandlers) h.clear();
     st.steppingOps.clear();
     st.shaders.clear();
-    st.defaultUIMaterial = nullptr;
     internal::CollectGraveyard(true);
 
     Time::Reset();

@@ -158,7 +158,6 @@ struct EngineState {
 
     std::unordered_map<const Asset*, std::unique_ptr<Asset>> assets;
     std::vector<ObjRef<Shader>> shaders;  // for Shader::Find, creation order
-    ObjRef<Material> defaultUIMaterial;
 };
 
 EngineState& State();

@@ -1,15 +1,15 @@
 // The graphics the controls drive (tint target, sprite swap, text of an input
-// field), named in one place so the controls follow where the graphic classes live.
+// field), named in one place.
 #pragma once
 
-#include "platform/engine/objects/graphic.h"
+#include "platform/engine/assets/sprite.h"
+#include "platform/ui/graphic.h"
+#include "platform/ui/image.h"
+#include "platform/ui/text_graphic.h"
 
 namespace vanta::ui {
 
-using Graphic = engine::Graphic;
-using Image = engine::Image;
-using Text = engine::Text;
 // What an image shows.
-using SpriteAsset = engine::Asset;
+using SpriteAsset = engine::Sprite;
 
 }  // namespace vanta::ui
