@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cmath>
 
 #include "platform/engine/objects/scene_object.h"
 #include "platform/engine/services/screen.h"
@@ -12,6 +13,30 @@
 #include "platform/ui/rect_transform.h"
 
 namespace vanta::ui {
+
+namespace {
+// Overlay canvases lie in screen pixels: the rectangle's corners, taken to world
+// space, bound the point directly (no inverse matrix per graphic). A rectangle
+// seen edge on holds nothing.
+bool OverlayContains(const RectTransform& rt, Vector2 p) {
+    const Rect r = rt.rect();
+    const Matrix4x4& m = rt.localToWorldMatrix();
+    const Vector3 c[4] = {m.MultiplyPoint3x4({r.x, r.y, 0}), m.MultiplyPoint3x4({r.x, r.y + r.height, 0}),
+                          m.MultiplyPoint3x4({r.x + r.width, r.y + r.height, 0}), m.MultiplyPoint3x4({r.x + r.width, r.y, 0})};
+    float area = 0;
+    bool pos = false, neg = false;
+    for (int i = 0; i < 4; ++i) {
+        const Vector3& a = c[i];
+        const Vector3& b = c[(i + 1) & 3];
+        const float cross = (b.x - a.x) * (p.y - a.y) - (b.y - a.y) * (p.x - a.x);
+        area += a.x * b.y - b.x * a.y;
+        if (cross > 0) pos = true;
+        if (cross < 0) neg = true;
+    }
+    if (std::abs(area) < 1e-6f) return false;
+    return !(pos && neg);
+}
+}  // namespace
 
 Canvas* GraphicRaycaster::canvas() const { return GetComponent<Canvas>(); }
 
@@ -63,12 +88,14 @@ void GraphicRaycaster::Raycast(PointerEventData& data, std::vector<RaycastResult
         if (engine::Physics::Raycast(ray, hit, maxDist, m_BlockingMask)) hitDistance = hit.distance;
     }
 
+    const bool overlay = !cam || c->effectiveRenderMode() == RenderMode::ScreenSpaceOverlay;
     m_Hits.clear();
     for (Graphic* g : graphics) {
         // -1: not drawn yet (the canvas orders its graphics when it draws).
         if (!g->raycastTarget() || g->depth() == -1) continue;
         RectTransform* rt = g->rectTransform();
-        if (!rt || !RectTransformUtility::RectangleContainsScreenPoint(*rt, p, cam)) continue;
+        if (!rt) continue;
+        if (overlay ? !OverlayContains(*rt, p) : !RectTransformUtility::RectangleContainsScreenPoint(*rt, p, cam)) continue;
         if (!g->Raycast(p, cam)) continue;
         m_Hits.push_back(g);
     }
