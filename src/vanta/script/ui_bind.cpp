@@ -208,7 +208,7 @@ lua::BinderList EngineUIList() {
             {&InstallUI, &BindRect, &BindRectTransform, &BindRectTransformUtility, &BindCanvas, &BindCanvasGroup,
              &BindGraphic, &BindImage, &BindText, &BindMasks,
              &BindEventKinds, &BindEventData, &BindEventSystem, &BindRaycasters, &BindEventTrigger, &BindSelectable,
-             &BindButton, &BindToggle, &BindInputField}};
+             &BindButton, &BindToggle, &BindSlider, &BindScrollbar, &BindInputField}};
 }
 
 }  // namespace vanta::script

@@ -8,6 +8,10 @@
 #include "platform/lua/lua_binding.h"
 #include "platform/ui/controls/button.h"
 #include "platform/ui/controls/input_field.h"
+#include "platform/ui/controls/scrollbar.h"
+#include "platform/ui/controls/slider.h"
+#include "platform/ui/events/graphic_raycaster.h"
+#include "platform/ui/rect_transform.h"
 #include "platform/ui/events/event_system.h"
 #include "platform/ui/events/event_trigger.h"
 #include "platform/ui/events/input_module.h"
@@ -127,6 +131,46 @@ void BindRaycasters(LuaState& s) {
         .Base<BaseRaycaster>()
         .Property("eventMask", &PhysicsRaycaster::eventMask, &PhysicsRaycaster::set_eventMask)
         .Property("maxRayIntersections", &PhysicsRaycaster::maxRayIntersections, &PhysicsRaycaster::set_maxRayIntersections);
+    lua::Class<GraphicRaycaster>(s, "GraphicRaycaster")
+        .Base<BaseRaycaster>()
+        .Property("ignoreReversedGraphics", &GraphicRaycaster::ignoreReversedGraphics, &GraphicRaycaster::set_ignoreReversedGraphics);
+}
+
+void BindSlider(LuaState& s) {
+    lua::Enum<Slider::Direction>(s, "Slider.Direction")
+        .Value("LeftToRight", Slider::Direction::LeftToRight)
+        .Value("RightToLeft", Slider::Direction::RightToLeft)
+        .Value("BottomToTop", Slider::Direction::BottomToTop)
+        .Value("TopToBottom", Slider::Direction::TopToBottom);
+    lua::Class<Slider>(s, "Slider")
+        .Base<Selectable>()
+        .Property("value", &Slider::value, &Slider::set_value)
+        .Property("normalizedValue", &Slider::normalizedValue, &Slider::set_normalizedValue)
+        .Property("minValue", &Slider::minValue, &Slider::set_minValue)
+        .Property("maxValue", &Slider::maxValue, &Slider::set_maxValue)
+        .Property("wholeNumbers", &Slider::wholeNumbers, &Slider::set_wholeNumbers)
+        .Property("direction", &Slider::direction, &Slider::set_direction)
+        .Property("fillRect", &Slider::fillRect, &Slider::set_fillRect)
+        .Property("handleRect", &Slider::handleRect, &Slider::set_handleRect)
+        .Method("SetValueWithoutNotify", &Slider::SetValueWithoutNotify).Args("input")
+        .Event("onValueChanged", &Slider::onValueChanged).Args("value");
+}
+
+void BindScrollbar(LuaState& s) {
+    lua::Enum<Scrollbar::Direction>(s, "Scrollbar.Direction")
+        .Value("LeftToRight", Scrollbar::Direction::LeftToRight)
+        .Value("RightToLeft", Scrollbar::Direction::RightToLeft)
+        .Value("BottomToTop", Scrollbar::Direction::BottomToTop)
+        .Value("TopToBottom", Scrollbar::Direction::TopToBottom);
+    lua::Class<Scrollbar>(s, "Scrollbar")
+        .Base<Selectable>()
+        .Property("value", &Scrollbar::value, &Scrollbar::set_value)
+        .Property("size", &Scrollbar::size, &Scrollbar::set_size)
+        .Property("numberOfSteps", &Scrollbar::numberOfSteps, &Scrollbar::set_numberOfSteps)
+        .Property("direction", &Scrollbar::direction, &Scrollbar::set_direction)
+        .Property("handleRect", &Scrollbar::handleRect, &Scrollbar::set_handleRect)
+        .Method("SetValueWithoutNotify", &Scrollbar::SetValueWithoutNotify).Args("input")
+        .Event("onValueChanged", &Scrollbar::onValueChanged).Args("value");
 }
 
 void BindEventTrigger(LuaState& s) {

@@ -16,6 +16,8 @@ void BindEventTrigger(lua::LuaState& s);
 void BindSelectable(lua::LuaState& s);
 void BindButton(lua::LuaState& s);
 void BindToggle(lua::LuaState& s);
+void BindSlider(lua::LuaState& s);
+void BindScrollbar(lua::LuaState& s);
 void BindInputField(lua::LuaState& s);
 
 // Framework list entries.

@@ -134,6 +134,30 @@ TEST_F(UIScriptTest, UIToggleButtonWithOnlyAnOnStateShowsAndHidesIt) {
     EXPECT_FALSE(G->GetGlobal("t").As<ui::Toggle*>()->isOn());
 }
 
+TEST_F(UIScriptTest, ScriptsValidateTypedUnitsAndHearTheField) {
+    lua::LuaState* G = Host();
+    ASSERT_NE(G, nullptr);
+    auto* field = Hit("Field", {10, 10, 200, 30})->AddComponent<ui::InputField>();
+    G->SetGlobal("field", field);
+    G->DoString(R"(
+        calls = {}
+        ended = nil
+        field.characterLimit = 4
+        field.onValidateInput = function(text, index, unit)
+            calls[#calls + 1] = text .. "|" .. index .. "|" .. unit
+            if unit == string.byte("x") then return 0 end
+            return unit
+        end
+        field.onEndEdit = function(v) ended = v end
+    )", "field");
+    Play("1 touch down 0 20 20\n2 touch up 0 20 20\n3 text \"axb\"\n4 key press Return\n", 6);
+    EXPECT_EQ(field->text(), "ab");
+    EXPECT_EQ(G->GetGlobal("calls").As<std::vector<std::string>>(),
+              (std::vector<std::string>{"|0|97", "a|1|120", "a|1|98"}));
+    EXPECT_EQ(G->GetGlobal("ended").As<std::string>(), "ab");
+    EXPECT_FALSE(G->GetGlobal("field").As<ui::InputField*>()->isFocused());
+}
+
 // ---- the emoji filter
 
 class EmojiFilter : public UIScriptTest {
