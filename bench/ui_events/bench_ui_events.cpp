@@ -1,10 +1,15 @@
 // A pointer event over a 1,000-element hierarchy: 10 panels of 10 rows of 10
-// buttons, each button a hit area. Side by side:
-//   BM_PointerFrame     one engine frame carrying a touch down or up over one
-//                       button (raycast over all 1,000 areas, sort, dispatch of
-//                       enter/down/potential drag or up/click/exit)
-//   BM_RaycastOnly      the raycast and sort of that frame, no dispatch (the floor)
-//   BM_DispatchOnly     ExecuteHierarchy of a click from a leaf, no raycast
+// buttons. Side by side:
+//   BM_PointerFrame          one engine frame carrying a touch down or up over one
+//                            button, hit areas tested by a plain rectangle raycaster
+//                            (raycast over 1,000 areas, sort, dispatch of
+//                            enter/down/potential drag or up/click/exit)
+//   BM_PointerFrameCanvas    the same over a real overlay canvas of 1,000 images
+//                            with the graphic raycaster (rectangles, filters, depth)
+//   BM_IdleFrame             a frame of that canvas without input (the floor:
+//                            the UI cycle and the hover raycast the mouse does not make)
+//   BM_RaycastOnly           the raycast and sort of the first, no dispatch
+//   BM_DispatchOnly          ExecuteHierarchy of a click from a leaf, no raycast
 #include <benchmark/benchmark.h>
 
 #include <vector>
@@ -17,7 +22,13 @@
 #include "platform/engine/services/log.h"
 #include "platform/ui/events/event_handlers.h"
 #include "platform/ui/events/event_system.h"
+#include "platform/ui/events/graphic_raycaster.h"
 #include "platform/ui/events/input_module.h"
+#include "platform/engine/services/screen.h"
+#include "platform/ui/canvas.h"
+#include "platform/ui/image.h"
+#include "platform/ui/rect_transform.h"
+#include "platform/ui/ui.h"
 
 namespace {
 
@@ -121,6 +132,76 @@ void BM_PointerFrame(benchmark::State& state) {
     state.SetLabel("1 frame, touch down or up");
 }
 
+// The same hierarchy on an overlay canvas: panels stretch over the 1000 x 1000
+// screen, rows of ten 100 x 100 images, each panel offset a pixel so they overlap.
+struct CanvasWorld {
+    Button* target = nullptr;
+    CanvasWorld() {
+        TestResets::RunAll();
+        engine::Log::set_consoleEnabled(false);
+        engine::Screen::HostSetSize(1000, 1000);
+        ui::Install();
+        SceneObject* es = SceneObject::Create("EventSystem");
+        es->AddComponent<EventSystem>();
+        es->AddComponent<InputModule>();
+        SceneObject* root = SceneObject::Create("Canvas");
+        root->AddComponent<RectTransform>();
+        root->AddComponent<Canvas>();
+        root->AddComponent<GraphicRaycaster>();
+        auto place = [](RectTransform* rt, Rect r) {
+            rt->set_anchorMin({0, 0});
+            rt->set_anchorMax({0, 0});
+            rt->set_pivot({0, 0});
+            rt->set_anchoredPosition(r.position());
+            rt->set_sizeDelta(r.size());
+        };
+        for (int p = 0; p < 10; ++p) {
+            SceneObject* panel = SceneObject::Create("Panel");
+            auto* prt = panel->AddComponent<RectTransform>();
+            prt->SetParent(root->transform(), false);
+            place(prt, {float(p), float(p), 1000, 1000});
+            panel->AddComponent<Scroller>();
+            for (int r = 0; r < 10; ++r) {
+                SceneObject* row = SceneObject::Create("Row");
+                auto* rrt = row->AddComponent<RectTransform>();
+                rrt->SetParent(prt, false);
+                place(rrt, {0, float(r * 100), 1000, 100});
+                for (int b = 0; b < 10; ++b) {
+                    SceneObject* btn = SceneObject::Create("Button");
+                    auto* brt = btn->AddComponent<RectTransform>();
+                    brt->SetParent(rrt, false);
+                    place(brt, {float(b * 100), 0, 100, 100});
+                    btn->AddComponent<Image>();
+                    auto* button = btn->AddComponent<Button>();
+                    if (p == 9 && r == 5 && b == 5) target = button;
+                }
+            }
+        }
+        engine::Engine::Step(0.02f);
+    }
+    ~CanvasWorld() { TestResets::RunAll(); }
+};
+
+void BM_PointerFrameCanvas(benchmark::State& state) {
+    CanvasWorld w;
+    auto& src = engine::Input::source();
+    const Vector2 at(5 * 100 + 9 + 50, 5 * 100 + 9 + 50);
+    bool down = false;
+    for (auto _ : state) {
+        down = !down;
+        if (down) src.TouchDown(0, at);
+        else src.TouchUp(0, at);
+        engine::Engine::Step(0.02f);
+    }
+    if (w.target->clicks * 2 < static_cast<int>(state.iterations()) - 1) state.SkipWithError("clicks were lost");
+    state.SetLabel("1 frame, touch down or up");
+}
+
+void BM_IdleFrame(benchmark::State& state) {
+    CanvasWorld w;
+    for (auto _ : state) engine::Engine::Step(0.02f);
+}
+
 void BM_RaycastOnly(benchmark::State& state) {
     World w;
     auto data = std::make_shared<PointerEventData>(w.system);
@@ -142,6 +223,8 @@ void BM_DispatchOnly(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(BM_PointerFrame)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PointerFrameCanvas)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_IdleFrame)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_RaycastOnly)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_DispatchOnly)->Unit(benchmark::kMicrosecond);
 BENCHMARK_MAIN();

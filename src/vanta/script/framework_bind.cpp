@@ -21,6 +21,7 @@
 #include "vanta/script/script_internal.h"
 #include "vanta/script/ui_sprite_bind.h"
 #include "vanta/script/tween_bind.h"
+#include "vanta/script/ui_events_bind.h"
 #include "vanta/script/ui_bind.h"
 
 namespace vanta::script {
@@ -213,12 +214,12 @@ lua::BinderList FrameworkList() {
             {&BindFileHelper, &BindLanguage, &BindLocale,
              &BindTweenEase, &BindVantaTween, &BindTweenUpdateType, &BindTweenLoopType, &BindTween, &BindTweener,
              &BindSequence, &BindTweenRotateMode, &BindTweenPathType, &BindTweenPathMode,
-             &BindCombinedSpriteRenderer, &BindUIImage, &BindUIRect,
+             &BindCombinedSpriteRenderer, &BindUIImage, &BindUIRect, &BindUIToggleButton,
              &BindUIAtlas, &BindUIFont,
              &BindAssets, &BindResourceLocation, &BindDisposable,
              &BindSceneObjectPool, &BindSceneHelper, &BindScheduler, &BindSchedulerProxy, &BindVantaHelper, &BindTimeHelper,
-             &BindVantaSDK, &BindVantaSDKUtil,
-             &BindUIRendererSprite, &BindAudioManager,
+             &BindEventTriggerListener, &BindVantaSDK, &BindVantaSDKUtil,
+             &BindUIButton, &BindUIRendererSprite, &BindAudioManager,
              &BindSpriteCollection,
              &game::BindListInt, &game::BindDictIntStr, &game::BindString}};
 }

@@ -19,6 +19,7 @@
 #include "platform/ui/ui.h"
 #include "vanta/script/ui_layout_bind.h"
 #include "vanta/script/ui_text_bind.h"
+#include "vanta/script/ui_events_bind.h"
 
 namespace vanta::script {
 
@@ -208,7 +209,9 @@ lua::BinderList EngineUIList() {
             "engine UI",
             {&InstallUI, &BindRect, &BindRectTransform, &BindRectTransformUtility, &BindCanvas, &BindCanvasGroup,
              &BindGraphic, &BindImage, &BindText, &BindUIText, &BindMasks,
-             &BindLayoutElement, &BindLayoutGroups, &BindLayoutFitters, &BindLayoutRebuilder}};
+             &BindLayoutElement, &BindLayoutGroups, &BindLayoutFitters, &BindLayoutRebuilder,
+             &BindEventKinds, &BindEventData, &BindEventSystem, &BindRaycasters, &BindEventTrigger, &BindSelectable,
+             &BindButton, &BindToggle, &BindSlider, &BindScrollbar, &BindInputField}};
 }
 
 }  // namespace vanta::script

@@ -1,7 +1,7 @@
 // Selectable states, buttons, toggles and groups, navigation between controls.
-#include "platform/engine/assets/texture2d.h"
 #include "../ui_events/events_fixture.h"
-#include "platform/engine/assets/text_asset.h"
+#include "platform/engine/assets/sprite.h"
+#include "platform/engine/assets/texture2d.h"
 #include "platform/ui/controls/button.h"
 
 namespace vanta::ui::test {
@@ -98,18 +98,19 @@ TEST_F(ControlsTest, ColorTintFadesOverItsDuration) {
 TEST_F(ControlsTest, SpriteSwapShowsEachStatesSpriteAndRestoresTheNormalOne) {
     auto* b = Control<Button>("B", kA);
     auto* img = b->GetComponent<Image>();
-    auto* tex = engine::Texture2D::Create("t", 2, 2);
-    engine::Sprite* normal = engine::Sprite::Create(tex, Rect(0, 0, 2, 2), {0.5f, 0.5f}, 100);
-    engine::Sprite* pressed = engine::Sprite::Create(tex, Rect(0, 0, 1, 1), {0.5f, 0.5f}, 100);
+    engine::Texture2D* tex = engine::Texture2D::Create("atlas", 8, 8);
+    engine::Sprite* normal = engine::Sprite::Create(tex, {0, 0, 4, 4});
+    engine::Sprite* pressed = engine::Sprite::Create(tex, {4, 4, 4, 4});
     img->set_sprite(normal);
     SpriteState st;
     st.pressedSprite = pressed;
     b->set_spriteState(st);
     b->set_transition(Selectable::Transition::SpriteSwap);
     Run({"wait", "mdown 0 20 20"});
-    EXPECT_EQ(img->sprite(), pressed);
+    EXPECT_EQ(img->activeSprite(), pressed);
+    EXPECT_EQ(img->sprite(), normal);  // the image's own sprite stays
     Run({"mup 0 20 20"});
-    EXPECT_EQ(img->sprite(), normal);  // selected has no sprite of its own
+    EXPECT_EQ(img->activeSprite(), normal);  // selected has no sprite of its own
 }
 
 TEST_F(ControlsTest, ToggleFlipsOnClickAndReports) {

@@ -5,6 +5,7 @@
 #include "platform/engine/objects/scene_object.h"
 #include "platform/engine/objects/transform.h"
 #include "platform/engine/services/time.h"
+#include "platform/ui/canvas_group.h"
 #include "platform/ui/events/event_system.h"
 
 namespace vanta::ui {
@@ -27,7 +28,8 @@ void Selectable::Unlist() noexcept {
     m_Listed = false;
 }
 
-bool Selectable::IsInteractable() const { return m_Interactable; }
+// A group above that forbids interaction makes the control non-interactable.
+bool Selectable::IsInteractable() const { return m_Interactable && CanvasGroup::AllowsInteraction(transform()); }
 
 void Selectable::set_interactable(bool v) {
     if (m_Interactable == v) return;
@@ -61,7 +63,6 @@ void Selectable::set_targetGraphic(Graphic* g) {
     if (m_TargetGraphic.get() == g) return;
     if (m_Transition == Transition::SpriteSwap) DoSpriteSwap(nullptr);
     m_TargetGraphic = g;
-    m_HasNormalSprite = false;
     EvaluateAndTransitionToSelectionState();
 }
 
@@ -153,16 +154,10 @@ void Selectable::StartColorTween(Color target, bool instant) {
     m_Fading = true;
 }
 
-// A state without a sprite of its own shows the image's normal sprite.
+// The state's sprite shows over the image's own; a state without one shows the
+// image's own sprite.
 void Selectable::DoSpriteSwap(SpriteAsset* sprite) {
-    Image* img = image();
-    if (!img) return;
-    if (!m_HasNormalSprite) {
-        m_NormalSprite = img->sprite();
-        m_HasNormalSprite = true;
-    }
-    img->set_sprite(sprite ? sprite : m_NormalSprite.get());
-    if (!sprite) m_HasNormalSprite = false;  // the image may change its sprite while normal
+    if (Image* img = image()) img->set_overrideSprite(sprite);
 }
 
 void Selectable::Select() {

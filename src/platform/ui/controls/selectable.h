@@ -151,9 +151,6 @@ private:
     bool m_PointerDown = false;
     bool m_HasSelection = false;
     bool m_Listed = false;
-    // The normal sprite, kept while a swap shows another.
-    engine::ObjRef<SpriteAsset> m_NormalSprite;
-    bool m_HasNormalSprite = false;
     // Colour fade in unscaled time.
     Color m_FadeFrom;
     Color m_FadeTo = Color::white();

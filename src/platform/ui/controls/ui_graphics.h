@@ -1,5 +1,5 @@
 // The graphics the controls drive (tint target, sprite swap, text of an input
-// field), named in one place so the controls follow where the graphic classes live.
+// field), named in one place.
 #pragma once
 
 #include "platform/engine/assets/sprite.h"
