@@ -1,12 +1,12 @@
 #include "vanta/ui/views/ui_button.h"
 
 #include "platform/engine/objects/scene_object.h"
-#include "vanta/ui/views/button_sound.h"
+#include "vanta/media/audio_manager.h"
 
 namespace vanta::game {
 
 void UIButton::OnPointerDown(ui::PointerEventData& e) {
-    PlayButtonSound();
+    AudioManager::PlaySound(AudioManager::kButtonSound);
     Button::OnPointerDown(e);
 }
 
