@@ -193,7 +193,10 @@ void Tween::MoveTo(double to, bool callbacks) {
             // From position 0 the loop is entered from its start: what sits at 0 runs.
             double s = l == a && from > 0 ? from - l * dur : kBeforeStart;
             double e = l == b ? (to >= total ? dur : to - l * dur) : dur;
-            if (l > a && m_LoopType == LoopType::Restart) ApplyAt(l, kInf, 0, false);  // back to the start silently
+            // Back to the start silently. A sequence has no change of its own to
+            // add, so its Incremental loops restart too.
+            if (l > a && (m_LoopType == LoopType::Restart || (m_IsSequence && m_LoopType == LoopType::Incremental)))
+                ApplyAt(l, kInf, 0, false);
             segment(l, s, e);
             if (l < b || to >= total) ++steps;
         }

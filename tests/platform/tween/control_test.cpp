@@ -235,6 +235,25 @@ TEST_F(TweenTest, SequenceLoopsReplayChildrenAndCallbacks) {
     EXPECT_EQ(seen.size(), 3u) << "the end callback in each loop, backwards too";
 }
 
+TEST_F(TweenTest, SequenceRestartAndIncrementalLoopsStartTheirChildrenAgain) {
+    for (LoopType type : {LoopType::Restart, LoopType::Incremental}) {
+        TestResets::RunAll();
+        int starts = 0;
+        Sequence* s = TweenManager::NewSequence();
+        Tweener* t = Float(0, 1, 0.5f);
+        t->SetEase(1).OnStart([&starts] { ++starts; });
+        s->Append(t).AppendCallback(Note("end"));
+        s->SetLoops(2, type);
+        Frames(3);  // 0.75 s: halfway through the second loop
+        EXPECT_FLOAT_EQ(value, 0.5f) << static_cast<int>(type);
+        EXPECT_EQ(starts, 1) << "a child starts once";
+        Frames(1);
+        EXPECT_FLOAT_EQ(value, 1);
+        EXPECT_EQ(log.size(), 2u);
+        log.clear();
+    }
+}
+
 TEST_F(TweenTest, SequenceRefusesWhatItCannotHold) {
     Sequence* s = TweenManager::NewSequence();
     Tweener* t = Float(0, 1, 1);
