@@ -366,7 +366,11 @@ bool Tween::SmoothRewind() {
 bool Tween::Kill(bool complete) {
     // A child lives and dies with its sequence, which still steers it.
     if (!m_Active || m_Parent) return false;
-    if (complete && !m_Parent) Complete(true);
+    if (complete) {
+        Complete(true);
+        // Completing may have killed it already (auto-kill, or a callback).
+        if (!m_Active) return true;
+    }
     return TweenManager::KillTween(this);
 }
 

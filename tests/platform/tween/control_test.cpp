@@ -124,6 +124,18 @@ TEST_F(TweenTest, GlobalControlCountsWhatItChanged) {
     EXPECT_FALSE(TweenManager::IsTweening(all));
 }
 
+TEST_F(TweenTest, KillWithCompleteCountsTweensThatAutoKillOnCompletion) {
+    for (bool autoKill : {true, false}) {
+        TestResets::RunAll();
+        log.clear();
+        for (int i = 0; i < 2; ++i) Float(0, 10, 1)->SetAutoKill(autoKill).OnComplete(Note("complete")).OnKill(Note("kill"));
+        EXPECT_EQ(TweenManager::Kill(TweenFilter::All(), true), 2) << autoKill;
+        EXPECT_FLOAT_EQ(value, 10);
+        EXPECT_EQ(log, (std::vector<std::string>{"complete", "kill", "complete", "kill"}));
+        EXPECT_EQ(TweenManager::TotalActiveTweens(), 0);
+    }
+}
+
 TEST_F(TweenTest, PlayByTargetAndIdNeedsBoth) {
     auto* tr = NewTransform();
     auto make = [&](double id) {
