@@ -233,9 +233,10 @@ void Tween::MoveTo(double to, bool callbacks) {
         m_Complete = true;
         if (!m_Parent) m_Playing = false;
         Fire(m_OnComplete);
-    } else if (to <= 0 && m_Backwards && from > 0) {
+    } else if (to <= 0 && m_Backwards) {
+        // Back at the start: it stops there (rewound when it came from further on).
         if (!m_Parent) m_Playing = false;
-        Fire(m_OnRewind);
+        if (from > 0) Fire(m_OnRewind);
     }
 }
 

@@ -136,6 +136,22 @@ TEST_F(TweenTest, KillWithCompleteCountsTweensThatAutoKillOnCompletion) {
     }
 }
 
+TEST_F(TweenTest, PlayingBackwardsFromTheStartStopsThere) {
+    Tweener* t = Float(0, 10, 1);
+    t->SetAutoKill(false).OnRewind(Note("rewind"));
+    EXPECT_TRUE(t->Flip());
+    Frames(1);
+    EXPECT_FALSE(t->isPlaying());
+    EXPECT_EQ(TweenManager::TotalPlayingTweens(), 0);
+    EXPECT_TRUE(log.empty()) << "nothing was rewound";
+    EXPECT_TRUE(t->PlayForward());
+    Frames(2);
+    EXPECT_TRUE(t->PlayBackwards());
+    Frames(3);
+    EXPECT_FALSE(t->isPlaying());
+    EXPECT_EQ(log, std::vector<std::string>{"rewind"});
+}
+
 TEST_F(TweenTest, PlayByTargetAndIdNeedsBoth) {
     auto* tr = NewTransform();
     auto make = [&](double id) {
