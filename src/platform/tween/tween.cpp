@@ -103,7 +103,7 @@ void Tween::ApplyDefaults() noexcept {
 
 void Tween::ResetFields() noexcept {
     m_Active = m_Playing = m_Backwards = m_Complete = m_Started = m_PlayFired = m_DelayComplete = false;
-    m_Relative = m_SpeedBased = m_KillPending = false;
+    m_Relative = m_SpeedBased = false;
     ApplyDefaults();
     m_Delay = m_ElapsedDelay = m_Duration = 0;
     m_TimeScale = 1;
