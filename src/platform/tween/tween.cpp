@@ -103,7 +103,7 @@ void Tween::ApplyDefaults() noexcept {
 
 void Tween::ResetFields() noexcept {
     m_Active = m_Playing = m_Backwards = m_Complete = m_Started = m_PlayFired = m_DelayComplete = false;
-    m_Relative = m_SpeedBased = m_KillPending = false;
+    m_Relative = m_SpeedBased = false;
     ApplyDefaults();
     m_Delay = m_ElapsedDelay = m_Duration = 0;
     m_TimeScale = 1;
@@ -193,7 +193,10 @@ void Tween::MoveTo(double to, bool callbacks) {
             // From position 0 the loop is entered from its start: what sits at 0 runs.
             double s = l == a && from > 0 ? from - l * dur : kBeforeStart;
             double e = l == b ? (to >= total ? dur : to - l * dur) : dur;
-            if (l > a && m_LoopType == LoopType::Restart) ApplyAt(l, kInf, 0, false);  // back to the start silently
+            // Back to the start silently. A sequence has no change of its own to
+            // add, so its Incremental loops restart too.
+            if (l > a && (m_LoopType == LoopType::Restart || (m_IsSequence && m_LoopType == LoopType::Incremental)))
+                ApplyAt(l, kInf, 0, false);
             segment(l, s, e);
             if (l < b || to >= total) ++steps;
         }
@@ -230,9 +233,10 @@ void Tween::MoveTo(double to, bool callbacks) {
         m_Complete = true;
         if (!m_Parent) m_Playing = false;
         Fire(m_OnComplete);
-    } else if (to <= 0 && m_Backwards && from > 0) {
+    } else if (to <= 0 && m_Backwards) {
+        // Back at the start: it stops there (rewound when it came from further on).
         if (!m_Parent) m_Playing = false;
-        Fire(m_OnRewind);
+        if (from > 0) Fire(m_OnRewind);
     }
 }
 
@@ -363,7 +367,11 @@ bool Tween::SmoothRewind() {
 bool Tween::Kill(bool complete) {
     // A child lives and dies with its sequence, which still steers it.
     if (!m_Active || m_Parent) return false;
-    if (complete && !m_Parent) Complete(true);
+    if (complete) {
+        Complete(true);
+        // Completing may have killed it already (auto-kill, or a callback).
+        if (!m_Active) return true;
+    }
     return TweenManager::KillTween(this);
 }
 

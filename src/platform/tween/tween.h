@@ -278,7 +278,6 @@ protected:
     bool m_Relative = false;
     bool m_SpeedBased = false;
     bool m_Independent = false;
-    bool m_KillPending = false;   // killed while the manager iterates
     bool m_HasTargetObject = false;
     bool m_HasOnUpdate = false;   // read every frame: kept beside the other hot fields
     UpdateType m_UpdateType = UpdateType::Normal;
@@ -358,7 +357,6 @@ private:
     bool AdvanceFast(double dt);
 
     friend class TweenManager;
-    friend class TweenBuilder;
 
     ValueKind m_Kind = ValueKind::Float;
     TweenShape m_Shape = TweenShape::Plain;

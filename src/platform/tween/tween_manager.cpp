@@ -29,14 +29,6 @@ ManagerState& S() {
     return s;
 }
 
-// Nested passes compact once, when the outermost ends.
-struct Busy {
-    Busy() { ++S().busy; }
-    ~Busy() {
-        if (--S().busy == 0 && S().needsCompact) TweenManager::Update(UpdateType::Normal, -1, -1);
-    }
-};
-
 void InstallHooks() {
     ManagerState& s = S();
     if (s.hooksInstalled) return;
@@ -53,6 +45,11 @@ void InstallHooks() {
 [[maybe_unused]] const bool kReset = TestResets::Add("Tween", 95, &TweenManager::ResetForTests);
 
 }  // namespace
+
+TweenManager::Pass::Pass() { ++S().busy; }
+TweenManager::Pass::~Pass() {
+    if (--S().busy == 0 && S().needsCompact) Compact();
+}
 
 bool TweenFilter::Matches(const Tween& t) const noexcept {
     if (!key) return true;
@@ -161,7 +158,7 @@ void TweenManager::Compact() {
 bool TweenManager::KillTween(Tween* t) {
     if (!t->m_Active) return false;
     {
-        Busy busy;
+        Pass pass;
         t->m_Playing = false;
         if (t->m_IsSequence) static_cast<Sequence*>(t)->KillChildren();
         // onKill, then the owner's hook (handles go back to their pool there);
@@ -286,8 +283,11 @@ inline bool Tweener::AdvanceFast(double dt) {
 
 void TweenManager::Update(UpdateType type, float deltaTime, float unscaledDeltaTime) {
     ManagerState& s = S();
-    if (deltaTime >= 0) {
-        Busy busy;
+    // The engine never passes negative or non-finite times; callers that do get none.
+    if (!(deltaTime >= 0) || !std::isfinite(deltaTime)) deltaTime = 0;
+    if (!(unscaledDeltaTime >= 0) || !std::isfinite(unscaledDeltaTime)) unscaledDeltaTime = 0;
+    {
+        Pass pass;
         // Tweens made by callbacks during this pass wait for the next one.
         const std::size_t n = s.active.size();
         for (std::size_t i = 0; i < n; ++i) {
@@ -303,10 +303,7 @@ void TweenManager::Update(UpdateType type, float deltaTime, float unscaledDeltaT
             t->Advance(dt);
             if (t->m_Active && t->m_Complete && !t->m_Backwards && t->m_AutoKill) KillTween(t);
         }
-        return;  // Busy's end compacts
-    }
-    // Called by the outermost Busy to compact.
-    if (s.busy == 0) Compact();
+    }  // the pass's end compacts
 }
 
 // --- control ---
@@ -314,7 +311,7 @@ void TweenManager::Update(UpdateType type, float deltaTime, float unscaledDeltaT
 template <class Op>
 int TweenManager::ForEach(const TweenFilter& f, Op op) {
     ManagerState& s = S();
-    Busy busy;
+    Pass pass;
     int count = 0;
     const std::size_t n = s.active.size();
     for (std::size_t i = 0; i < n; ++i) {

@@ -98,6 +98,11 @@ public:
 private:
     friend class Tween;
     friend class Sequence;
+    // An update or control pass; the outermost one compacts when it ends.
+    struct Pass {
+        Pass();
+        ~Pass();
+    };
     static bool KillTween(Tween* t);
     static Tweener* NewTweener(ValueKind kind, float duration);
     static void Activate(Tween* t);

@@ -45,6 +45,12 @@ T.DOShakePosition(shaken, 0.5):OnUpdate(function()
     shakeMax = math.max(shakeMax, math.abs(x), math.abs(y), math.abs(z))
 end)
 
+-- A path through a table of points, reporting the waypoints it passes.
+local walker = SceneObject("walker").transform
+local waypoints = {}
+T.DOPath(walker, {Vector3(1, 0, 0), Vector3(1, 1, 0)}, 0.4, Vanta.Tweening.PathType.CatmullRom)
+ :OnWaypointChange(function(i) waypoints[#waypoints + 1] = i end)
+
 -- Kill(target) stops every shortcut tween on the transform.
 local mover = SceneObject("mover").transform
 T.DOMove(mover, 5, 0, 0, 1)
@@ -130,6 +136,10 @@ at(20, function()
     for _, v in ipairs(ints) do check(math.type(v) == "integer", "integer value " .. tostring(v)) end
     check(shakeMax > 0 and shakeMax <= 1, "shake within 1, got " .. shakeMax)
     eq(table.concat(seqOrder, ","), "a,cb,b,done", "sequence order")
+    eq(waypoints[#waypoints], 2, "the path's last waypoint")
+    eq(math.type(waypoints[1]), "integer", "waypoints are integers")
+    local wx, wy = walker:GetPosition()
+    check(math.abs(wx - 1) < 1e-4 and math.abs(wy - 1) < 1e-4, "the path ends on its last point")
     eq(T.TotalPlayingTweens(), 0, "all done")
     eq(T.KillAll(), 0, "nothing left to kill")
 end)

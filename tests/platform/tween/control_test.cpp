@@ -124,6 +124,34 @@ TEST_F(TweenTest, GlobalControlCountsWhatItChanged) {
     EXPECT_FALSE(TweenManager::IsTweening(all));
 }
 
+TEST_F(TweenTest, KillWithCompleteCountsTweensThatAutoKillOnCompletion) {
+    for (bool autoKill : {true, false}) {
+        TestResets::RunAll();
+        log.clear();
+        for (int i = 0; i < 2; ++i) Float(0, 10, 1)->SetAutoKill(autoKill).OnComplete(Note("complete")).OnKill(Note("kill"));
+        EXPECT_EQ(TweenManager::Kill(TweenFilter::All(), true), 2) << autoKill;
+        EXPECT_FLOAT_EQ(value, 10);
+        EXPECT_EQ(log, (std::vector<std::string>{"complete", "kill", "complete", "kill"}));
+        EXPECT_EQ(TweenManager::TotalActiveTweens(), 0);
+    }
+}
+
+TEST_F(TweenTest, PlayingBackwardsFromTheStartStopsThere) {
+    Tweener* t = Float(0, 10, 1);
+    t->SetAutoKill(false).OnRewind(Note("rewind"));
+    EXPECT_TRUE(t->Flip());
+    Frames(1);
+    EXPECT_FALSE(t->isPlaying());
+    EXPECT_EQ(TweenManager::TotalPlayingTweens(), 0);
+    EXPECT_TRUE(log.empty()) << "nothing was rewound";
+    EXPECT_TRUE(t->PlayForward());
+    Frames(2);
+    EXPECT_TRUE(t->PlayBackwards());
+    Frames(3);
+    EXPECT_FALSE(t->isPlaying());
+    EXPECT_EQ(log, std::vector<std::string>{"rewind"});
+}
+
 TEST_F(TweenTest, PlayByTargetAndIdNeedsBoth) {
     auto* tr = NewTransform();
     auto make = [&](double id) {
@@ -233,6 +261,25 @@ TEST_F(TweenTest, SequenceLoopsReplayChildrenAndCallbacks) {
     EXPECT_FLOAT_EQ(value, 1);
     EXPECT_EQ(steps, 3);
     EXPECT_EQ(seen.size(), 3u) << "the end callback in each loop, backwards too";
+}
+
+TEST_F(TweenTest, SequenceRestartAndIncrementalLoopsStartTheirChildrenAgain) {
+    for (LoopType type : {LoopType::Restart, LoopType::Incremental}) {
+        TestResets::RunAll();
+        int starts = 0;
+        Sequence* s = TweenManager::NewSequence();
+        Tweener* t = Float(0, 1, 0.5f);
+        t->SetEase(1).OnStart([&starts] { ++starts; });
+        s->Append(t).AppendCallback(Note("end"));
+        s->SetLoops(2, type);
+        Frames(3);  // 0.75 s: halfway through the second loop
+        EXPECT_FLOAT_EQ(value, 0.5f) << static_cast<int>(type);
+        EXPECT_EQ(starts, 1) << "a child starts once";
+        Frames(1);
+        EXPECT_FLOAT_EQ(value, 1);
+        EXPECT_EQ(log.size(), 2u);
+        log.clear();
+    }
 }
 
 TEST_F(TweenTest, SequenceRefusesWhatItCannotHold) {
