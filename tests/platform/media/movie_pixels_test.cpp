@@ -20,6 +20,24 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// One device for the binary, as the renderer's tests keep theirs: the GL driver
+// does not free everything when a context goes.
+render::GraphicsDevice* Device(std::string& failure) {
+    static std::unique_ptr<render::GraphicsDevice> device;
+    static std::string why;
+    static bool tried = false;
+    if (!tried) {
+        tried = true;
+        try {
+            device = std::make_unique<render::GraphicsDevice>(render::CreateHeadlessContext(90, 60));
+        } catch (const render::GpuUnavailableException& e) {
+            why = e.what();
+        }
+    }
+    failure = why;
+    return device.get();
+}
+
 class MoviePixels : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -35,15 +53,14 @@ protected:
         if (std::system(cmd.c_str()) != 0) GTEST_SKIP() << "the ffmpeg command cannot make the test clip";
         engine::Engine::ResetForTests();
         render::RegisterComponentTypes();
-        try {
-            m_Device = std::make_unique<render::GraphicsDevice>(render::CreateHeadlessContext(90, 60));
-        } catch (const render::GpuUnavailableException& e) {
-            GTEST_SKIP() << e.what();
-        }
+        std::string failure;
+        m_Device = Device(failure);
+        if (!m_Device) GTEST_SKIP() << failure;
+        m_Device->set_attached(true);
     }
     void TearDown() override {
         MoviePlayer::StopCurrent();
-        m_Device.reset();
+        if (m_Device) m_Device->set_attached(false);
         engine::Engine::ResetForTests();
         std::error_code ec;
         fs::remove_all(m_Dir, ec);
@@ -51,7 +68,7 @@ protected:
     Color32 At(const std::vector<Color32>& px, int x, int y) const { return px[std::size_t(y) * engine::Screen::width() + x]; }
 
     fs::path m_Dir, m_Clip;
-    std::unique_ptr<render::GraphicsDevice> m_Device;
+    render::GraphicsDevice* m_Device = nullptr;
 };
 
 void ExpectColor(Color32 got, Color32 want, const char* where) {

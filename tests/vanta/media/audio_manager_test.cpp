@@ -267,3 +267,51 @@ TEST_F(AudioManagerHost, MissingSoundsAndNoManagerFailNothing) {
 
 }  // namespace
 }  // namespace vanta::test
+
+namespace vanta::test {
+namespace {
+
+TEST_F(AudioManagerHost, ScriptsDriveSourcesClipsAndTheListener) {
+    Boot(R"(
+        local go = SceneObject("Speaker")
+        SRC_BEFORE = AudioSource.Get(go)
+        SRC = AudioSource.Add(go)
+        SAME = AudioSource.Get(go) == SRC
+        CLIP = Vanta.Assets.LoadAsset("Audio/Sound/hit.ogg", AudioClip)
+        INFO = string.format("%s %.1f %d %d %s", CLIP.name, CLIP.length, CLIP.channels, CLIP.frequency, CLIP.loadType)
+        SRC.playOnAwake = false
+        SRC.clip = CLIP
+        SRC.volume = 0.5
+        SRC.pitch = 9          -- clamped
+        SRC.spatialBlend = 1
+        SRC.maxDistance = 7
+        SRC.loop = true
+        SRC:Play()
+        SRC:PlayOneShot(CLIP)
+        SRC:PlayOneShot(CLIP, 0.25)
+        PLAYING = SRC.isPlaying
+        AudioListener.volume = 0.75
+    )");
+    lua::LuaState& G = *game::VantaLua::G();
+    EXPECT_TRUE(G.GetGlobal("SRC_BEFORE").isNil());
+    EXPECT_TRUE(G.GetGlobal("SAME").As<bool>());
+    EXPECT_EQ(G.GetGlobal("INFO").As<std::string>(), "hit 0.3 1 48000 DecompressOnLoad");
+    EXPECT_TRUE(G.GetGlobal("PLAYING").As<bool>());
+    auto* src = G.GetGlobal("SRC").As<AudioSource*>();
+    ASSERT_NE(src, nullptr);
+    EXPECT_FLOAT_EQ(src->volume(), 0.5f);
+    EXPECT_FLOAT_EQ(src->pitch(), 3);
+    EXPECT_FLOAT_EQ(src->maxDistance(), 7);
+    EXPECT_TRUE(src->loop());
+    EXPECT_EQ(src->voiceCount(), 3);
+    EXPECT_FLOAT_EQ(audio::AudioListener::volume(), 0.75f);
+    Lua("SRC:Stop() STOPPED = not SRC.isPlaying");
+    EXPECT_TRUE(G.GetGlobal("STOPPED").As<bool>());
+    EXPECT_EQ(src->voiceCount(), 0);
+    // A wrong argument is a script error, not a crash.
+    EXPECT_THROW(Lua("AudioSource.Add(nil)"), std::exception);
+    EXPECT_THROW(Lua("SRC:PlayOneShot('not a clip')"), std::exception);
+}
+
+}  // namespace
+}  // namespace vanta::test
