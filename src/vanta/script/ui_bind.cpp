@@ -208,7 +208,8 @@ lua::BinderList EngineUIList() {
             {&InstallUI, &BindRect, &BindRectTransform, &BindRectTransformUtility, &BindCanvas, &BindCanvasGroup,
              &BindGraphic, &BindImage, &BindText, &BindMasks,
              &BindEventKinds, &BindEventData, &BindEventSystem, &BindRaycasters, &BindEventTrigger, &BindSelectable,
-             &BindButton, &BindToggle, &BindSlider, &BindScrollbar, &BindInputField}};
+             &BindButton, &BindToggle, &BindSlider, &BindScrollbar, &BindScrollView,
+             &BindInputField}};
 }
 
 }  // namespace vanta::script
