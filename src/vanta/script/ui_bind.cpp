@@ -209,7 +209,7 @@ lua::BinderList EngineUIList() {
              &BindGraphic, &BindImage, &BindText, &BindMasks,
              &BindEventKinds, &BindEventData, &BindEventSystem, &BindRaycasters, &BindEventTrigger, &BindSelectable,
              &BindButton, &BindToggle, &BindSlider, &BindScrollbar, &BindScrollView,
-             &BindInputField}};
+             &BindDropdown, &BindInputField}};
 }
 
 }  // namespace vanta::script

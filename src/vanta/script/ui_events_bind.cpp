@@ -7,6 +7,7 @@
 #include "platform/engine/objects/scene_object.h"
 #include "platform/lua/lua_binding.h"
 #include "platform/ui/controls/button.h"
+#include "platform/ui/controls/dropdown.h"
 #include "platform/ui/controls/input_field.h"
 #include "platform/ui/controls/scroll_view.h"
 #include "platform/ui/controls/scrollbar.h"
@@ -199,6 +200,26 @@ void BindScrollView(LuaState& s) {
         .Property("verticalNormalizedPosition", &SV::verticalNormalizedPosition, &SV::set_verticalNormalizedPosition)
         .Method("StopMovement", &SV::StopMovement)
         .Event("onValueChanged", &SV::onValueChanged).Args("position");
+}
+
+void BindDropdown(LuaState& s) {
+    lua::Class<Dropdown>(s, "Dropdown")
+        .Base<Selectable>()
+        .Property("value", &Dropdown::value, &Dropdown::set_value)
+        .Method("SetValueWithoutNotify", &Dropdown::SetValueWithoutNotify).Args("input")
+        .Property("optionCount", [](const Dropdown& d) { return static_cast<int>(d.options().size()); })
+        .Method("GetOptionText", [](const Dropdown& d, int i) -> std::optional<std::string> {
+            if (i < 0 || i >= static_cast<int>(d.options().size())) return std::nullopt;
+            return d.options()[static_cast<std::size_t>(i)].text;
+        }).Args("index")
+        .Method("AddOptions", &Dropdown::AddOptions).Args("options")
+        .Method("ClearOptions", &Dropdown::ClearOptions)
+        .Method("RefreshShownValue", &Dropdown::RefreshShownValue)
+        .Method("Show", &Dropdown::Show)
+        .Method("Hide", &Dropdown::Hide)
+        .Property("isExpanded", &Dropdown::IsExpanded)
+        .Property("captionText", &Dropdown::captionText, &Dropdown::set_captionText)
+        .Event("onValueChanged", &Dropdown::onValueChanged).Args("value");
 }
 
 void BindEventTrigger(LuaState& s) {

@@ -19,6 +19,7 @@ void BindToggle(lua::LuaState& s);
 void BindSlider(lua::LuaState& s);
 void BindScrollbar(lua::LuaState& s);
 void BindScrollView(lua::LuaState& s);
+void BindDropdown(lua::LuaState& s);
 void BindInputField(lua::LuaState& s);
 
 // Framework list entries.
