@@ -31,6 +31,8 @@
 #include "vanta/app/vanta_helper.h"
 #include "vanta/host/main_launch.h"
 #include "vanta/host/vanta_lua.h"
+#include "vanta/ui/controls/control_types.h"
+#include "vanta/ui/views/input_views.h"
 #include "vanta/script/script_binders.h"
 #include "vanta/sdk/vanta_sdk_receiver.h"
 
@@ -252,6 +254,9 @@ void Prepare(const Options& o, const fs::path& persistent) {
     render::RegisterComponentTypes();
     // Screens: canvases, images and the UI frame cycle.
     ui::Install();
+    // Controls, event systems and input relays in screens.
+    vanta::RegisterControlTypes();
+    game::RegisterInputViewTypes();
     lua::LuaState::SetDefaultMemoryLimit(static_cast<std::size_t>(o.luaMemoryMB) << 20);
 
     engine::Log::set_consoleEnabled(false);

@@ -20,6 +20,8 @@
 #include "vanta/assets/scene_object_pool.h"
 #include "vanta/host/main_launch.h"
 #include "vanta/sdk/vanta_sdk_receiver.h"
+#include "vanta/ui/controls/control_types.h"
+#include "vanta/ui/views/input_views.h"
 
 int main(int argc, char** argv) {
     if (argc != 2) {
@@ -44,6 +46,8 @@ int main(int argc, char** argv) {
     ComponentTypes::Register<vanta::engine::Animation>();
     vanta::render::RegisterComponentTypes();
     vanta::ui::RegisterComponentTypes();
+    vanta::RegisterControlTypes();
+    vanta::game::RegisterInputViewTypes();
     try {
         const std::string text = vanta::pack::ComponentSchema::FromRegistry().ToJson();
         // Written beside and renamed, so a reader never sees half a file.
