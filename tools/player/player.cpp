@@ -36,6 +36,11 @@
 #include "vanta/media/audio_manager.h"
 #include "vanta/host/vanta_lua.h"
 #include "vanta/media/character/character_motion_player.h"
+#include "platform/ui/layout/layout_types.h"
+#include "vanta/ui/controls/control_types.h"
+#include "vanta/ui/controls/ui_controls_types.h"
+#include "vanta/ui/views/ui_views_types.h"
+#include "vanta/ui/views/input_views.h"
 #include "vanta/script/script_binders.h"
 #include "vanta/sdk/vanta_sdk_receiver.h"
 
@@ -271,6 +276,12 @@ void Prepare(const Options& o, const fs::path& persistent) {
     ui::Install();
     audio::RegisterComponentTypes();
     engine::ComponentTypes::Register<game::AudioManager>();
+    // Controls, event systems and input relays in screens.
+    vanta::RegisterControlTypes();
+    game::RegisterInputViewTypes();
+    ui::RegisterLayoutComponentTypes();
+    vanta::RegisterUIControlTypes();
+    vanta::RegisterUIViewTypes();
     lua::LuaState::SetDefaultMemoryLimit(static_cast<std::size_t>(o.luaMemoryMB) << 20);
 
     engine::Log::set_consoleEnabled(false);

@@ -26,6 +26,8 @@
 #include "platform/ui/layout/layout_types.h"
 #include "vanta/ui/controls/ui_controls_types.h"
 #include "vanta/ui/views/ui_views_types.h"
+#include "vanta/ui/controls/control_types.h"
+#include "vanta/ui/views/input_views.h"
 
 int main(int argc, char** argv) {
     if (argc != 2) {
@@ -56,6 +58,8 @@ int main(int argc, char** argv) {
     vanta::ui::RegisterLayoutComponentTypes();
     vanta::RegisterUIControlTypes();
     vanta::RegisterUIViewTypes();
+    vanta::RegisterControlTypes();
+    vanta::game::RegisterInputViewTypes();
     try {
         const std::string text = vanta::pack::ComponentSchema::FromRegistry().ToJson();
         // Written beside and renamed, so a reader never sees half a file.

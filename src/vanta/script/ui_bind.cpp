@@ -211,7 +211,8 @@ lua::BinderList EngineUIList() {
              &BindGraphic, &BindImage, &BindText, &BindUIText, &BindMasks,
              &BindLayoutElement, &BindLayoutGroups, &BindLayoutFitters, &BindLayoutRebuilder,
              &BindEventKinds, &BindEventData, &BindEventSystem, &BindRaycasters, &BindEventTrigger, &BindSelectable,
-             &BindButton, &BindToggle, &BindSlider, &BindScrollbar, &BindInputField}};
+             &BindButton, &BindToggle, &BindSlider, &BindScrollbar, &BindScrollView,
+             &BindDropdown, &BindInputField}};
 }
 
 }  // namespace vanta::script

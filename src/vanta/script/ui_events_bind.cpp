@@ -7,7 +7,9 @@
 #include "platform/engine/objects/scene_object.h"
 #include "platform/lua/lua_binding.h"
 #include "platform/ui/controls/button.h"
+#include "platform/ui/controls/dropdown.h"
 #include "platform/ui/controls/input_field.h"
+#include "platform/ui/controls/scroll_view.h"
 #include "platform/ui/controls/scrollbar.h"
 #include "platform/ui/controls/slider.h"
 #include "platform/ui/events/graphic_raycaster.h"
@@ -171,6 +173,53 @@ void BindScrollbar(LuaState& s) {
         .Property("handleRect", &Scrollbar::handleRect, &Scrollbar::set_handleRect)
         .Method("SetValueWithoutNotify", &Scrollbar::SetValueWithoutNotify).Args("input")
         .Event("onValueChanged", &Scrollbar::onValueChanged).Args("value");
+}
+
+void BindScrollView(LuaState& s) {
+    using SV = ScrollView;
+    lua::Enum<SV::MovementType>(s, "ScrollView.MovementType")
+        .Value("Unrestricted", SV::MovementType::Unrestricted)
+        .Value("Elastic", SV::MovementType::Elastic)
+        .Value("Clamped", SV::MovementType::Clamped);
+    lua::Class<SV>(s, "ScrollView")
+        .Base<engine::Behaviour>()
+        .Property("content", &SV::content, &SV::set_content)
+        .Property("viewport", &SV::viewport, &SV::set_viewport)
+        .Property("horizontal", &SV::horizontal, &SV::set_horizontal)
+        .Property("vertical", &SV::vertical, &SV::set_vertical)
+        .Property("movementType", &SV::movementType, &SV::set_movementType)
+        .Property("elasticity", &SV::elasticity, &SV::set_elasticity)
+        .Property("inertia", &SV::inertia, &SV::set_inertia)
+        .Property("decelerationRate", &SV::decelerationRate, &SV::set_decelerationRate)
+        .Property("scrollSensitivity", &SV::scrollSensitivity, &SV::set_scrollSensitivity)
+        .Property("horizontalScrollbar", &SV::horizontalScrollbar, &SV::set_horizontalScrollbar)
+        .Property("verticalScrollbar", &SV::verticalScrollbar, &SV::set_verticalScrollbar)
+        .Property("velocity", &SV::velocity, &SV::set_velocity)
+        .Property("normalizedPosition", &SV::normalizedPosition, &SV::set_normalizedPosition)
+        .Property("horizontalNormalizedPosition", &SV::horizontalNormalizedPosition, &SV::set_horizontalNormalizedPosition)
+        .Property("verticalNormalizedPosition", &SV::verticalNormalizedPosition, &SV::set_verticalNormalizedPosition)
+        .Method("StopMovement", &SV::StopMovement)
+        .Event("onValueChanged", &SV::onValueChanged).Args("position");
+}
+
+void BindDropdown(LuaState& s) {
+    lua::Class<Dropdown>(s, "Dropdown")
+        .Base<Selectable>()
+        .Property("value", &Dropdown::value, &Dropdown::set_value)
+        .Method("SetValueWithoutNotify", &Dropdown::SetValueWithoutNotify).Args("input")
+        .Property("optionCount", [](const Dropdown& d) { return static_cast<int>(d.options().size()); })
+        .Method("GetOptionText", [](const Dropdown& d, int i) -> std::optional<std::string> {
+            if (i < 0 || i >= static_cast<int>(d.options().size())) return std::nullopt;
+            return d.options()[static_cast<std::size_t>(i)].text;
+        }).Args("index")
+        .Method("AddOptions", &Dropdown::AddOptions).Args("options")
+        .Method("ClearOptions", &Dropdown::ClearOptions)
+        .Method("RefreshShownValue", &Dropdown::RefreshShownValue)
+        .Method("Show", &Dropdown::Show)
+        .Method("Hide", &Dropdown::Hide)
+        .Property("isExpanded", &Dropdown::IsExpanded)
+        .Property("captionText", &Dropdown::captionText, &Dropdown::set_captionText)
+        .Event("onValueChanged", &Dropdown::onValueChanged).Args("value");
 }
 
 void BindEventTrigger(LuaState& s) {

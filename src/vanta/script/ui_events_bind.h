@@ -18,6 +18,8 @@ void BindButton(lua::LuaState& s);
 void BindToggle(lua::LuaState& s);
 void BindSlider(lua::LuaState& s);
 void BindScrollbar(lua::LuaState& s);
+void BindScrollView(lua::LuaState& s);
+void BindDropdown(lua::LuaState& s);
 void BindInputField(lua::LuaState& s);
 
 // Framework list entries.

@@ -2,6 +2,8 @@
 // numbers, the arrows, and the fill and handle anchors.
 #include "../../platform/ui/ui_fixture.h"
 #include "../ui_events/events_fixture.h"
+#include "platform/ui/canvas_group.h"
+#include "platform/ui/controls/button.h"
 #include "platform/ui/controls/slider.h"
 #include "platform/ui/events/graphic_raycaster.h"
 #include "platform/ui/image.h"
@@ -123,6 +125,48 @@ TEST_F(SliderTest, ANonInteractableSliderIgnoresThePointer) {
     Drag({60, 85});
     EXPECT_TRUE(values.empty());
     EXPECT_EQ(slider->value(), 0.0f);
+}
+
+}  // namespace
+}  // namespace vanta::ui::test
+
+namespace vanta::ui::test {
+namespace {
+
+class GroupControls : public UiTest {};
+
+TEST_F(GroupControls, AGroupThatIsNotInteractableStopsItsControls) {
+    SceneObject* es = SceneObject::Create("EventSystem");
+    es->AddComponent<EventSystem>();
+    es->AddComponent<InputModule>();
+    Canvas* canvas = MakeCanvas();
+    canvas->sceneObject()->AddComponent<GraphicRaycaster>();
+    RectTransform* panel = Rect("Panel", canvas->transform());
+    panel->set_anchorMin({0, 0});
+    panel->set_anchorMax({1, 1});
+    panel->set_sizeDelta({0, 0});
+    auto* group = panel->sceneObject()->AddComponent<CanvasGroup>();
+    Image* img = Add<Image>("B", panel, {10, 10, 50, 50});
+    auto* button = img->sceneObject()->AddComponent<Button>();
+    int clicks = 0;
+    button->onClick.Add([&clicks] { ++clicks; });
+    Frame();
+    auto tap = [] {
+        Input::source().TouchDown(0, {20, 20});
+        Frame();
+        Input::source().TouchUp(0, {20, 20});
+        Frame();
+    };
+    tap();
+    EXPECT_EQ(clicks, 1);
+    group->set_interactable(false);
+    EXPECT_FALSE(button->IsInteractable());
+    tap();
+    EXPECT_EQ(clicks, 1);
+    EXPECT_EQ(button->currentSelectionState(), Selectable::SelectionState::Disabled);
+    group->set_interactable(true);
+    tap();
+    EXPECT_EQ(clicks, 2);
 }
 
 }  // namespace
