@@ -6,6 +6,7 @@
 #include "platform/core/exceptions.h"
 #include "platform/core/test_resets.h"
 #include "platform/engine/objects/engine.h"
+#include "platform/engine/services/application.h"
 #include "platform/engine/services/log.h"
 #include "platform/engine/services/time.h"
 
@@ -40,6 +41,9 @@ void InstallHooks() {
     Engine::onFixedUpdate.Add([] {
         TweenManager::Update(UpdateType::Fixed, Engine::kFixedStep * Time::timeScale(), Engine::kFixedStep);
     });
+    // The manager owns its tweens by pointer, and a bound script handle owns
+    // itself: killed while the scripts still run, every one is freed.
+    engine::Application::quitting.Add([] { TweenManager::Clear(true); });
 }
 
 [[maybe_unused]] const bool kReset = TestResets::Add("Tween", 95, &TweenManager::ResetForTests);

@@ -2,6 +2,7 @@
 // sequences, global control with its counts, dead targets, shapes and paths.
 #include <cmath>
 
+#include "platform/engine/services/application.h"
 #include "tween_fixture.h"
 
 namespace vanta::tween::test {
@@ -311,6 +312,20 @@ TEST_F(TweenTest, KillingASequenceKillsItsChildrenOnce) {
     EXPECT_TRUE(s->Kill());
     Frames(1);
     EXPECT_EQ(kills, 3);
+}
+
+// Live tweens at quit are killed while their callbacks can still run; left
+// alive, they and their bound handles would never be freed.
+TEST_F(TweenTest, QuittingKillsEveryTweenWithItsCallbacks) {
+    int kills = 0;
+    Float(0, 1, 1)->SetLoops(-1).OnKill([&kills] { ++kills; });
+    Sequence* s = TweenManager::NewSequence();
+    s->Append(Float(0, 1, 1));
+    s->OnKill([&kills] { ++kills; });
+    Frames(1);
+    engine::Application::HostQuit();
+    EXPECT_EQ(TweenManager::TotalActiveTweens(), 0);
+    EXPECT_EQ(kills, 2);
 }
 
 TEST_F(TweenTest, ShakesStayWithinStrengthAndEndWhereTheyStarted) {
