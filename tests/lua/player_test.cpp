@@ -233,6 +233,7 @@ TEST_F(PlayerRun, TheDemoRunsCleanly) {
         "template Banner from its bundle: 2 children, layer 5",
         "instantiated Banner(Clone) at (0.00, 120.00, 0.00), scale (2.00, 2.00, 2.00); children Title, Frame",
         "Main runs (run 2 of the process",
+        "] opened HallScreen(Clone): 欢迎来到星星大厅 / Welcome to the star hall",
     };
     for (const char* part : expected) {
         bool seen = false;
@@ -244,6 +245,19 @@ TEST_F(PlayerRun, TheDemoRunsCleanly) {
     for (const auto& f : std::filesystem::directory_iterator(m_Dir / "run-persistent/assets/Lua/Game", ec))
         copied |= f.path().filename().string().rfind("Hall-", 0) == 0;
     EXPECT_TRUE(copied) << "the packed script (flag 1) was copied into the asset folder";
+}
+
+// The demo's input script taps the hall screen's button once; the stage's drag
+// before it does not reach the screen.
+TEST_F(PlayerRun, TheDemoScreenCountsTheScriptedTap) {
+    const std::filesystem::path demo = std::filesystem::path(VANTA_SOURCE_DIR) / "examples/demo";
+    EXPECT_EQ(RunGame(demo, 200, demo / "input.txt"), 0);
+    EXPECT_TRUE(Failures().empty()) << Failures().front();
+    std::vector<std::string> taps;
+    for (const LoggedEntry& e : logged)
+        if (e.message.rfind("[screen ", 0) == 0 && e.message.find("button tapped") != std::string::npos)
+            taps.push_back(e.message.substr(e.message.find(']') + 2));
+    EXPECT_EQ(taps, (std::vector<std::string>{"button tapped: 点击 Taps: 1"}));
 }
 
 TEST_F(PlayerRun, ExitStatusTable) {

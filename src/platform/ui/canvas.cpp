@@ -395,6 +395,24 @@ void Canvas::FreeMeshes() {
     m_SpareMeshes.clear();
 }
 
+namespace {
+
+Rect Union(const Rect& a, const Rect& b) {
+    return Rect::MinMaxRect(std::min(a.xMin(), b.xMin()), std::min(a.yMin(), b.yMin()), std::max(a.xMax(), b.xMax()),
+                            std::max(a.yMax(), b.yMax()));
+}
+
+// Whether r overlaps a graphic of the batch: the batch's outline first, then its
+// graphics one by one (a grid's outline covers the gaps between its cells).
+bool OverlapsAny(const CanvasBatch& b, const Rect& r) {
+    if (!b.bounds.Overlaps(r)) return false;
+    for (const Rect& g : b.rects)
+        if (g.Overlaps(r)) return true;
+    return false;
+}
+
+}  // namespace
+
 void Canvas::RebuildBatches() {
     ++m_FullRebatches;
     m_BatchesDirty = false;
@@ -428,10 +446,16 @@ void Canvas::RebuildBatches() {
                     target = static_cast<int>(b - 1);
                     break;
                 }
-                if (cand.bounds.Overlaps(bounds)) break;  // drawn between: order matters
+                if (OverlapsAny(cand, bounds)) break;  // drawn between: order matters
             }
         }
         e.reordered = target >= 0 && target != static_cast<int>(m_Batches.size()) - 1;
+        if (e.reordered)
+            for (std::size_t k = static_cast<std::size_t>(target) + 1; k < m_Batches.size(); ++k) {
+                CanvasBatch& over = m_Batches[k];
+                over.passedOver = over.hasPassedOver ? Union(over.passedOver, bounds) : bounds;
+                over.hasPassedOver = true;
+            }
         if (target < 0) {
             CanvasBatch& nb = m_Batches.emplace_back();
             nb.material = mat;
@@ -454,9 +478,8 @@ void Canvas::RebuildBatches() {
             b.uv1.push_back(v.uv1);
         }
         for (int i : indices) b.indices.push_back(e.firstVertex + i);
-        if (b.graphics > 0)
-            b.bounds = Rect::MinMaxRect(std::min(b.bounds.xMin(), bounds.xMin()), std::min(b.bounds.yMin(), bounds.yMin()),
-                                        std::max(b.bounds.xMax(), bounds.xMax()), std::max(b.bounds.yMax(), bounds.yMax()));
+        if (b.graphics > 0) b.bounds = Union(b.bounds, bounds);
+        b.rects.push_back(bounds);
         ++b.graphics;
         b.meshDirty = true;
         // Nothing joins a stencil pass or moves before it.
@@ -482,12 +505,10 @@ bool Canvas::Patch() {
             return false;
         CanvasBatch& b = m_Batches[static_cast<std::size_t>(e.batch)];
         // A graphic that moved may stay where it is drawn when it kept its place in
-        // the order and stays inside its batch's bounds: every overlap test made
-        // against that batch still holds.
+        // the order and stays clear of every later graphic that moved before its
+        // batch: those are still drawn under it only where they do not meet.
         if (!(bounds == e.bounds)) {
-            bool inside = bounds.xMin() >= b.bounds.xMin() && bounds.xMax() <= b.bounds.xMax() &&
-                          bounds.yMin() >= b.bounds.yMin() && bounds.yMax() <= b.bounds.yMax();
-            if (e.reordered || !inside) return false;
+            if (e.reordered || (b.hasPassedOver && bounds.Overlaps(b.passedOver))) return false;
             e.bounds = bounds;
         }
         for (int i = 0; i < e.indexCount; ++i)

@@ -36,6 +36,13 @@ struct CanvasBatch {
     engine::ObjRef<engine::Texture> texture;
     engine::ObjRef<engine::Mesh> mesh;  // canvas space
     Rect bounds;
+    // Each graphic's bounds, for the overlap tests of graphics that would move
+    // before this batch to join an earlier one.
+    std::vector<Rect> rects;
+    // What moved before this batch: a graphic of it that moves must stay clear
+    // of these to be patched in place.
+    Rect passedOver;
+    bool hasPassedOver = false;
     int graphics = 0;
     // CPU copy of the mesh streams, patched in place for graphics that only recoloured.
     std::vector<Vector3> positions;

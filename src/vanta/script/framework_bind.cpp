@@ -219,7 +219,7 @@ lua::BinderList FrameworkList() {
              &BindAssets, &BindResourceLocation, &BindDisposable,
              &BindSceneObjectPool, &BindSceneHelper, &BindScheduler, &BindSchedulerProxy, &BindVantaHelper, &BindTimeHelper,
              &BindEventTriggerListener, &BindVantaSDK, &BindVantaSDKUtil,
-             &BindUIButton, &BindUIRendererSprite, &BindAudioManager,
+             &BindUIButton, &BindUIImageButton, &BindUIRendererSprite, &BindAudioManager,
              &BindSpriteCollection,
              &game::BindListInt, &game::BindDictIntStr, &game::BindString}};
 }

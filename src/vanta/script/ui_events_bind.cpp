@@ -8,6 +8,7 @@
 #include "platform/lua/lua_binding.h"
 #include "platform/ui/controls/button.h"
 #include "platform/ui/controls/dropdown.h"
+#include "platform/ui/controls/control_types.h"
 #include "platform/ui/controls/input_field.h"
 #include "platform/ui/controls/scroll_view.h"
 #include "platform/ui/controls/scrollbar.h"
@@ -16,11 +17,13 @@
 #include "platform/ui/rect_transform.h"
 #include "platform/ui/events/event_system.h"
 #include "platform/ui/events/event_trigger.h"
+#include "platform/ui/events/event_types.h"
 #include "platform/ui/events/input_module.h"
 #include "platform/ui/events/physics_raycaster.h"
 #include "vanta/script/script_binders.h"
 #include "vanta/ui/views/event_trigger_listener.h"
 #include "vanta/ui/views/ui_button.h"
+#include "vanta/ui/views/ui_image_button.h"
 
 namespace vanta::script {
 
@@ -100,6 +103,8 @@ void BindEventData(LuaState& s) {
 }
 
 void BindEventSystem(LuaState& s) {
+    // Templates loaded from here on may name the event system's components.
+    RegisterEventComponentTypes();
     lua::Class<EventSystem>(s, "EventSystem")
         .Base<engine::Behaviour>()
         .StaticProperty("current", [] { return EventSystem::current(); }, [](EventSystem* es) { EventSystem::set_current(es); })
@@ -235,6 +240,8 @@ void BindEventTrigger(LuaState& s) {
 }
 
 void BindSelectable(LuaState& s) {
+    // ... and the controls.
+    RegisterControlComponentTypes();
     lua::Enum<Selectable::Transition>(s, "Selectable.Transition")
         .Value("None", Selectable::Transition::None)
         .Value("ColorTint", Selectable::Transition::ColorTint)
@@ -366,5 +373,15 @@ void BindEventTriggerListener(LuaState& s) {
 }
 
 void BindUIButton(LuaState& s) { lua::Class<game::UIButton>(s, "UIButton").Base<Button>(); }
+
+void BindUIImageButton(LuaState& s) {
+    using B = game::UIImageButton;
+    lua::Class<B>(s, "UIImageButton")
+        .Base<Button>()
+        .Property("normalSpriteName", [](const B& b) { return b.normalSpriteName(); },
+                  [](B& b, std::string n) { b.set_normalSpriteName(std::move(n)); })
+        .Property("pressedSpriteName", [](const B& b) { return b.pressedSpriteName(); },
+                  [](B& b, std::string n) { b.set_pressedSpriteName(std::move(n)); });
+}
 
 }  // namespace vanta::script

@@ -1,6 +1,6 @@
 // Registrations of the event system and the controls: engine classes for the
-// engine UI list, and the framework's classes built on them (Part of the
-// framework list: Vanta.UIToggleButton, EventTriggerListener, UIButton).
+// engine UI list, and the framework's classes built on them (part of the
+// framework list: Vanta.UIToggleButton, EventTriggerListener, UIButton, UIImageButton).
 #pragma once
 
 #include "platform/lua/lua_state.h"
@@ -26,5 +26,6 @@ void BindInputField(lua::LuaState& s);
 void BindUIToggleButton(lua::LuaState& s);
 void BindEventTriggerListener(lua::LuaState& s);
 void BindUIButton(lua::LuaState& s);
+void BindUIImageButton(lua::LuaState& s);
 
 }  // namespace vanta::script

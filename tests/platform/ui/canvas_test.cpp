@@ -142,18 +142,19 @@ TEST_F(UiTest, OnlyDirtyGraphicsAreRebuiltAndRecolouringPatchesInPlace) {
     EXPECT_EQ(b.colors.at(12), Color32(255, 0, 0, 255));
     EXPECT_EQ(b.mesh->colors32().at(12), Color32(255, 0, 0, 255));
 
-    // A size change rebuilds the one graphic and re-batches (its bounds moved).
+    // A size change rebuilds the one graphic; nothing is drawn out of order in
+    // this canvas, so its new bounds are patched in place too.
     images[5]->rectTransform()->set_sizeDelta({12, 12});
     Frame();
     EXPECT_EQ(images[5]->geometryBuilds(), 2);
     EXPECT_EQ(images[6]->geometryBuilds(), 1);
-    EXPECT_EQ(root->fullRebatches(), 2);
-    // A small move inside its batch's bounds is patched too.
+    EXPECT_EQ(root->fullRebatches(), 1);
+    // A small move is patched.
     const int patched = root->patchedGraphics();
     images[4]->rectTransform()->set_anchoredPosition(images[4]->rectTransform()->anchoredPosition() + Vector2{2, 0});
     Frame();
     EXPECT_EQ(root->patchedGraphics(), patched + 1);
-    EXPECT_EQ(root->fullRebatches(), 2);
+    EXPECT_EQ(root->fullRebatches(), 1);
     EXPECT_FLOAT_EQ(root->batches().at(0).positions.at(16).x, 4 * 20 + 2 - 100);
     // Moving an image out of its batch's bounds places its vertices again without rebuilding them.
     images[8]->rectTransform()->set_anchoredPosition({500, 0});
@@ -162,7 +163,7 @@ TEST_F(UiTest, OnlyDirtyGraphicsAreRebuiltAndRecolouringPatchesInPlace) {
     float xmax = -1e9f;
     for (Vector3 p : root->batches().at(0).positions) xmax = std::max(xmax, p.x);
     EXPECT_FLOAT_EQ(xmax, 510 - 100) << "canvas space: the canvas's origin is the screen's centre";
-    EXPECT_EQ(root->fullRebatches(), 3);
+    EXPECT_EQ(root->fullRebatches(), 1);
     // Twice dirty in one frame: built once.
     images[7]->set_color(Color::blue());
     images[7]->set_color(Color::green());
@@ -235,6 +236,13 @@ TEST_F(UiTest, NeighboursSharingMaterialAndTextureBatch) {
         {"untextured images share the white texture", {{2, {0, 0, 10, 10}}, {2, {20, 0, 10, 10}}}, 1},
         {"an overlap further back still blocks", {{0, {0, 0, 10, 10}}, {1, {50, 0, 10, 10}}, {2, {20, 0, 10, 10}}, {0, {52, 0, 6, 10}}}, 4},
         {"past what it does not overlap", {{0, {0, 0, 10, 10}}, {1, {50, 0, 10, 10}}, {2, {20, 0, 10, 10}}, {0, {70, 0, 10, 10}}}, 3},
+        // Row two's a at 40 lies inside the outline of row one's b cells (20..70) but meets none of them.
+        {"a grid of two kinds, apart: one batch each",
+         {{0, {0, 0, 10, 10}}, {1, {20, 0, 10, 10}}, {0, {40, 0, 10, 10}}, {1, {60, 0, 10, 10}},
+          {0, {0, 20, 10, 10}}, {1, {20, 20, 10, 10}}, {0, {40, 20, 10, 10}}, {1, {60, 20, 10, 10}}}, 2},
+        {"a grid cell that meets one of the other kind keeps its order",
+         {{0, {0, 0, 10, 10}}, {1, {20, 0, 10, 10}}, {0, {40, 0, 10, 10}}, {1, {60, 0, 10, 10}},
+          {0, {62, 5, 10, 10}}}, 3},
     };
     for (const Case& c : cases) {
         for (Graphic* g : root->graphics()) engine::Engine::DestroyImmediate(g->sceneObject());
@@ -243,6 +251,44 @@ TEST_F(UiTest, NeighboursSharingMaterialAndTextureBatch) {
             if (sprite < 2) im->set_sprite(sprite == 0 ? sa : sb);
         }
         Frame();
+        EXPECT_EQ(root->drawCalls(), c.batches) << c.name;
+    }
+}
+
+// A graphic drawn before a later one that moved past its batch is patched in
+// place only while it stays clear of that one.
+TEST_F(UiTest, AMoveOntoAGraphicDrawnOutOfOrderRebatches) {
+    Canvas* root = MakeCanvas();
+    auto* sa = engine::Sprite::Create(engine::Texture2D::Create("a", 4, 4), {0, 0, 4, 4});
+    auto* sb = engine::Sprite::Create(engine::Texture2D::Create("b", 4, 4), {0, 0, 4, 4});
+    auto* a0 = Add<Image>("A0", root->transform(), {0, 0, 10, 10});
+    auto* b0 = Add<Image>("B0", root->transform(), {20, 0, 10, 10});
+    auto* a1 = Add<Image>("A1", root->transform(), {40, 0, 10, 10});
+    a0->set_sprite(sa);
+    b0->set_sprite(sb);
+    a1->set_sprite(sa);
+    Frame();
+    ASSERT_EQ(root->drawCalls(), 2) << "A1 joins A0, drawn before B0";
+    const int full = root->fullRebatches();
+    struct Case {
+        const char* name;
+        Image* moved;
+        Vector2 to;
+        bool rebatched;
+        int batches;
+    };
+    const Case cases[] = {
+        {"B0 moves clear of A1: patched", b0, {20, 20}, false, 2},
+        {"A1, drawn out of order, moves: re-batched", a1, {40, 30}, true, 2},
+        {"B0 moves onto A1, which must stay above it: re-batched", b0, {42, 30}, true, 3},
+        {"B0 moves away again: patched, the kept order is still right", b0, {20, 0}, false, 3},
+    };
+    int expected = full;
+    for (const Case& c : cases) {
+        c.moved->rectTransform()->set_anchoredPosition(c.to);
+        Frame();
+        if (c.rebatched) ++expected;
+        EXPECT_EQ(root->fullRebatches(), expected) << c.name;
         EXPECT_EQ(root->drawCalls(), c.batches) << c.name;
     }
 }

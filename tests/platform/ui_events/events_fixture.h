@@ -128,6 +128,40 @@ inline void AddHandlers(SceneObject* go, const std::string& kinds) {
     }
 }
 
+// One frame per step; a step is actions separated by ';':
+//   down F X Y | move F X Y | up F X Y | cancel F X Y     touch finger F
+//   mmove X Y | mdown B X Y | mup B X Y | scroll DY         mouse
+//   key K | keyup K | press K                                 keys (KeyCode numbers)
+//   wait                                                      nothing
+inline void RunSteps(const std::vector<std::string>& steps, float dt = 0.05f) {
+    auto& src = Input::source();
+    for (const std::string& step : steps) {
+        std::stringstream all(step);
+        std::string action;
+        while (std::getline(all, action, ';')) {
+            std::stringstream ss(action);
+            std::string op;
+            ss >> op;
+            float a = 0, b = 0, c = 0;
+            ss >> a >> b >> c;
+            const int id = static_cast<int>(a);
+            if (op == "down") src.TouchDown(id, {b, c});
+            else if (op == "move") src.TouchMove(id, {b, c});
+            else if (op == "up") src.TouchUp(id, {b, c});
+            else if (op == "cancel") src.TouchCancel(id, {b, c});
+            else if (op == "mmove") src.MouseMove({a, b});
+            else if (op == "mdown") src.MouseDown(id, {b, c});
+            else if (op == "mup") src.MouseUp(id, {b, c});
+            else if (op == "scroll") src.Scroll({0, a});
+            else if (op == "key") src.KeyDown(static_cast<engine::KeyCode>(id));
+            else if (op == "keyup") src.KeyUp(static_cast<engine::KeyCode>(id));
+            else if (op == "press") src.KeyPress(static_cast<engine::KeyCode>(id));
+            else if (op != "wait") ADD_FAILURE() << "unknown step " << op;
+        }
+        Engine::Step(dt);
+    }
+}
+
 class EventsTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -156,39 +190,7 @@ protected:
         return go;
     }
 
-    // One frame per step; a step is actions separated by ';':
-    //   down F X Y | move F X Y | up F X Y | cancel F X Y     touch finger F
-    //   mmove X Y | mdown B X Y | mup B X Y | scroll DY         mouse
-    //   key K | keyup K | press K                                 keys (KeyCode numbers)
-    //   wait                                                      nothing
-    void Run(const std::vector<std::string>& steps, float dt = 0.05f) {
-        auto& src = Input::source();
-        for (const std::string& step : steps) {
-            std::stringstream all(step);
-            std::string action;
-            while (std::getline(all, action, ';')) {
-                std::stringstream ss(action);
-                std::string op;
-                ss >> op;
-                float a = 0, b = 0, c = 0;
-                ss >> a >> b >> c;
-                const int id = static_cast<int>(a);
-                if (op == "down") src.TouchDown(id, {b, c});
-                else if (op == "move") src.TouchMove(id, {b, c});
-                else if (op == "up") src.TouchUp(id, {b, c});
-                else if (op == "cancel") src.TouchCancel(id, {b, c});
-                else if (op == "mmove") src.MouseMove({a, b});
-                else if (op == "mdown") src.MouseDown(id, {b, c});
-                else if (op == "mup") src.MouseUp(id, {b, c});
-                else if (op == "scroll") src.Scroll({0, a});
-                else if (op == "key") src.KeyDown(static_cast<engine::KeyCode>(id));
-                else if (op == "keyup") src.KeyUp(static_cast<engine::KeyCode>(id));
-                else if (op == "press") src.KeyPress(static_cast<engine::KeyCode>(id));
-                else if (op != "wait") ADD_FAILURE() << "unknown step " << op;
-            }
-            Engine::Step(dt);
-        }
-    }
+    void Run(const std::vector<std::string>& steps, float dt = 0.05f) { RunSteps(steps, dt); }
 
     EventSystem* system = nullptr;
     InputModule* module = nullptr;

@@ -7,6 +7,8 @@
 #include "platform/engine/assets/sprite.h"
 #include "platform/ui/canvas.h"
 #include "platform/ui/canvas_scaler.h"
+#include "platform/ui/controls/button.h"
+#include "platform/ui/controls/control_types.h"
 #include "platform/ui/image.h"
 #include "platform/ui/rect_transform.h"
 #include "platform/ui/text_graphic.h"
@@ -18,15 +20,10 @@
 namespace vanta::test {
 namespace {
 
-// The examples name UI components. The screen example's button comes with the
-// controls; until they are linked here a stand-in of that name takes its place.
-class StandInButton : public engine::Behaviour {
-public:
-    static void BindType(engine::ComponentTypeBuilder<StandInButton>& b) { b.Name("Button").Base<engine::Behaviour>(); }
-};
+// The examples name UI components, the screen example a button too.
 const bool kUITypes = [] {
     ui::RegisterComponentTypes();
-    if (!engine::ComponentTypes::Find("Button")) engine::ComponentTypes::Register<StandInButton>();
+    ui::RegisterControlComponentTypes();
     return true;
 }();
 
@@ -116,7 +113,13 @@ TEST_F(DocsExamples, EveryJsonExamplePacksAndLoads) {
     ASSERT_NE(shopTitle, nullptr);
     EXPECT_EQ(shopTitle->anchoredPosition(), (Vector2{0, -20}));
     EXPECT_EQ(shopTitle->sceneObject()->GetComponent<ui::Text>()->text(), "商店 Shop");
-    EXPECT_NE(shop->transform()->Find("Panel/Buy"), nullptr);
+    auto* buy = shop->transform()->Find("Panel/Buy");
+    ASSERT_NE(buy, nullptr);
+    ASSERT_NE(buy->sceneObject()->GetComponent<ui::Button>(), nullptr) << "the real button";
+    // A copy in the scene wakes up with its image as the button's target.
+    engine::SceneObject* shopCopy = engine::Engine::Instantiate(shop);
+    engine::SceneObject* placedBuy = shopCopy->transform()->Find("Panel/Buy")->sceneObject();
+    EXPECT_EQ(placedBuy->GetComponent<ui::Button>()->targetGraphic(), placedBuy->GetComponent<ui::Image>());
 
     auto* glow = Assets::LoadAsset<engine::Material>("UI/Glow.mat");
     ASSERT_NE(glow, nullptr);

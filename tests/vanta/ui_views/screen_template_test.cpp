@@ -10,6 +10,7 @@
 #include "platform/ui/ui.h"
 #include "vanta/ui/controls/ui_controls_types.h"
 #include "vanta/ui/views/ui_image.h"
+#include "vanta/ui/views/ui_image_button.h"
 #include "vanta/ui/views/ui_views_types.h"
 
 namespace vanta::test {
@@ -77,6 +78,43 @@ TEST_F(ScreenTemplate, AListOfAtlasImagesLaidOut) {
     ASSERT_GT(width, 40);
     EXPECT_EQ(box(coin), Vector4(4 + (width - 8 - 24) / 2, 6, 24, 30));
     EXPECT_EQ(box(gem), Vector4(4 + (width - 8 - 16) / 2, 38, 16, 16));
+    EXPECT_FALSE(Logged(engine::LogType::Error, ""));
+}
+
+// An image button authored by sprite names: the atlas reference and the names
+// come from the template, the sprites from the atlas once the button starts.
+TEST_F(ScreenTemplate, AnImageButtonAuthoredBySpriteNames) {
+    SourcePng("Art/Icons.atlas/buy.png", 24, 12);
+    SourcePng("Art/Icons.atlas/buy_down.png", 24, 12);
+    Source("Art/Buy.template.json", R"({
+      "transform": {"type": "RectTransform"},
+      "components": [{"type": "Canvas"},
+                     {"type": "UIAtlas", "fields": {"m_DirectoryName": "Icons.atlas", "m_ExtensionName": ".png"}}],
+      "children": [
+        {"name": "Buy", "transform": {"type": "RectTransform", "fields": {"sizeDelta": [48, 24]}},
+         "components": [{"type": "Image"},
+                        {"type": "UIImageButton", "fields": {"m_Atlas": {"ref": "", "component": "UIAtlas"},
+                                                             "m_NormalSpriteName": "buy",
+                                                             "m_PressedSpriteName": "buy_down"}}]}
+      ]})");
+    pack::Result r = Pack(R"({"roots": ["Art/"], "bundles": [{"name": "icons.awb", "files": ["Art/Icons.atlas"]},
+                                                            {"name": "buy.awb", "files": ["Art/Buy.template.json"]}]})");
+    EXPECT_TRUE(r.warnings.empty()) << r.warnings.front();
+    Assets::Initialize(Assets::ResourceLocation::Local);
+    auto* tmpl = Assets::LoadAsset<engine::SceneObject>("Buy.template");
+    ASSERT_NE(tmpl, nullptr);
+    engine::SceneObject* screen = engine::Engine::Instantiate(tmpl);
+    engine::SceneObject* buy = screen->transform()->Find("Buy")->sceneObject();
+    auto* button = buy->GetComponent<game::UIImageButton>();
+    auto* image = buy->GetComponent<ui::Image>();
+    ASSERT_TRUE(button && image);
+    EXPECT_EQ(button->normalSpriteName(), "buy");
+    EXPECT_EQ(button->targetGraphic(), image);
+    EXPECT_EQ(button->transition(), ui::Selectable::Transition::SpriteSwap);
+    Frames(1);
+    ASSERT_NE(image->sprite(), nullptr);
+    EXPECT_EQ(image->sprite(), Assets::LoadAsset<engine::Sprite>("Icons.atlas/buy.png"));
+    EXPECT_EQ(button->spriteState().pressedSprite.get(), Assets::LoadAsset<engine::Sprite>("Icons.atlas/buy_down.png"));
     EXPECT_FALSE(Logged(engine::LogType::Error, ""));
 }
 

@@ -1,4 +1,5 @@
-// Registers the sprite picker and hit area component types of the views.
+// Registers the view component types (sprite pickers, hit area, buttons, toggle,
+// input relay) so templates can name them.
 #pragma once
 
 namespace vanta {
