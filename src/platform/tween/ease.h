@@ -39,6 +39,20 @@ constexpr bool IsEase(int code) noexcept { return code >= kFirstEase && code <= 
 // Progress at t (clamped to [0, 1]). An unknown ease is linear.
 float Evaluate(Ease ease, float t, float overshoot = kDefaultOvershoot, float period = 0) noexcept;
 
+// The same, with the cheapest curves (the default QuadOut among them) written
+// here so that the update loop inlines them; the rest go to Evaluate.
+inline float EvaluateInline(Ease ease, float t, float overshoot, float period) noexcept {
+    if (!(t > 0)) return 0;
+    if (t >= 1) return 1;
+    switch (ease) {
+    case Ease::Linear: return t;
+    // Power curves: t^k
+    case Ease::QuadIn: return t * t;
+    case Ease::QuadOut: return 1 - (1 - t) * (1 - t);
+    default: return Evaluate(ease, t, overshoot, period);
+    }
+}
+
 const char* EaseName(Ease ease) noexcept;
 
 }  // namespace vanta::tween

@@ -13,9 +13,29 @@ namespace vanta::tween {
 
 namespace {
 
+// What the update needs of a running tween that is in its plain stretch (a
+// plain, single-loop value going forward, no update callback, inside its
+// duration): kept in one flat array beside the active list, so that a frame
+// reads these few bytes per tween instead of the tween itself. While `on`,
+// the position here is the tween's; Tween::Sync puts it back.
+struct Lane {
+    double position = 0;
+    float duration = 0, invDuration = 0, timeScale = 1;
+    Ease ease = Ease::Linear;
+    UpdateType type = UpdateType::Normal;
+    bool on = false;
+    bool independent = false;
+    bool checkTarget = false;
+    std::uint8_t components = 0;
+    float overshoot = 0, period = 0;
+    float* field = nullptr;  // direct store; null: the tween writes
+    float start[4] = {}, change[4] = {};
+};
+
 struct ManagerState {
     TweenDefaults defaults;
     std::vector<Tween*> active;  // in creation order; killed ones until Compact
+    std::vector<Lane> lanes;     // one per active entry, same index
     std::vector<Tweener*> freeTweeners;
     std::vector<Sequence*> freeSequences;
     int busy = 0;                // update or control passes running
@@ -95,7 +115,29 @@ void TweenManager::Activate(Tween* t) {
     t->m_Playing = true;
     ++t->m_Generation;
     t->m_Serial = ++s.serial;
+    t->m_Slot = static_cast<std::uint32_t>(s.active.size());
     s.active.push_back(t);
+    s.lanes.emplace_back();
+}
+
+void Tween::LeaveLane() noexcept {
+    Lane& l = S().lanes[m_Slot];
+    m_Position = l.position;
+    l.on = false;
+    m_InLane = false;
+}
+
+double Tween::position() const noexcept { return m_InLane ? S().lanes[m_Slot].position : m_Position; }
+
+TweenAccessor TweenAccessor::ContextFloats() {
+    TweenAccessor a;
+    a.get = [](const Tweener& t, TweenValue& v) {
+        const float* f = static_cast<const float*>(t.context());
+        const int n = t.kind() == ValueKind::Rotation ? 4 : Components(t.kind());  // rotations: quaternions
+        for (int i = 0; i < n; ++i) v.v[i] = f[i];
+    };
+    a.field = [](const Tweener& t) { return static_cast<float*>(t.context()); };
+    return a;
 }
 
 Tweener* TweenManager::NewTweener(ValueKind kind, float duration) {
@@ -147,16 +189,21 @@ void TweenManager::Compact() {
     std::size_t w = 0;
     for (std::size_t i = 0; i < s.active.size(); ++i) {
         Tween* t = s.active[i];
-        if (t->m_Active)
+        if (t->m_Active) {
+            t->m_Slot = static_cast<std::uint32_t>(w);
+            s.lanes[w] = s.lanes[i];
             s.active[w++] = t;
-        else
+        } else {
             Recycle(t);
+        }
     }
     s.active.resize(w);
+    s.lanes.resize(w);
 }
 
 bool TweenManager::KillTween(Tween* t) {
     if (!t->m_Active) return false;
+    t->Sync();
     {
         Pass pass;
         t->m_Playing = false;
@@ -273,12 +320,37 @@ inline bool Tweener::AdvanceFast(double dt) {
     const float e = Evaluate(m_Ease, static_cast<float>(to) * m_InvDuration, m_Overshoot, m_Period);
     TweenValue v;
     for (int i = 0; i < 4; ++i) v.v[i] = m_Start.v[i] + m_Change.v[i] * e;
-    if (m_ValueSetter)
-        m_ValueSetter(v);
-    else
-        m_Accessor.set(*this, v);
+    Write(v);
     if (m_HasOnUpdate) Fire(m_OnUpdate);
     return true;
+}
+
+// Whether the tween's next updates can run in its lane, and if so puts it there.
+void TweenManager::EnterLane(Tween* t) {
+    if (t->m_IsSequence || !t->m_Active || !t->m_Playing || t->m_HasOnUpdate || t->m_Complete) return;
+    auto* w = static_cast<Tweener*>(t);
+    if (!w->m_Fast || w->m_Backwards || w->m_Snapping || !w->m_PlayFired || !w->m_DelayComplete) return;
+    if (!(w->m_Position < w->m_Duration)) return;
+    Lane& l = S().lanes[t->m_Slot];
+    l.position = w->m_Position;
+    l.duration = w->m_Duration;
+    l.invDuration = w->m_InvDuration;
+    l.timeScale = w->m_TimeScale;
+    l.ease = w->m_Ease;
+    l.type = w->m_UpdateType;
+    l.independent = w->m_Independent;
+    l.checkTarget = w->m_HasTargetObject;
+    l.overshoot = w->m_Overshoot;
+    l.period = w->m_Period;
+    l.components = static_cast<std::uint8_t>(Components(w->m_Kind));
+    // A setter of the caller's or an accessor's set wins over the field, as in Write.
+    l.field = !w->m_ValueSetter && !w->m_Accessor.set && w->m_Accessor.field ? w->m_Accessor.field(*w) : nullptr;
+    for (int i = 0; i < 4; ++i) {
+        l.start[i] = w->m_Start.v[i];
+        l.change[i] = w->m_Change.v[i];
+    }
+    l.on = true;
+    w->m_InLane = true;
 }
 
 void TweenManager::Update(UpdateType type, float deltaTime, float unscaledDeltaTime) {
@@ -286,11 +358,33 @@ void TweenManager::Update(UpdateType type, float deltaTime, float unscaledDeltaT
     // The engine never passes negative or non-finite times; callers that do get none.
     if (!(deltaTime >= 0) || !std::isfinite(deltaTime)) deltaTime = 0;
     if (!(unscaledDeltaTime >= 0) || !std::isfinite(unscaledDeltaTime)) unscaledDeltaTime = 0;
+    const float deltas[2] = {deltaTime, unscaledDeltaTime};
     {
         Pass pass;
         // Tweens made by callbacks during this pass wait for the next one.
         const std::size_t n = s.active.size();
         for (std::size_t i = 0; i < n; ++i) {
+            {
+                // The plain stretch: what AdvanceFast does, from the lane alone.
+                Lane& l = s.lanes[i];
+                if (l.on && l.type == type) {
+                    const double dt = static_cast<double>(deltas[l.independent]) * l.timeScale;
+                    const double to = l.position + dt;
+                    if (to < l.duration && dt >= 0 && (!l.checkTarget || s.active[i]->m_TargetObject)) {
+                        l.position = to;
+                        const float e = EvaluateInline(l.ease, static_cast<float>(to) * l.invDuration, l.overshoot, l.period);
+                        if (l.field) {
+                            for (int c = 0; c < l.components; ++c) l.field[c] = l.start[c] + l.change[c] * e;
+                        } else {
+                            TweenValue v;
+                            for (int c = 0; c < 4; ++c) v.v[c] = l.start[c] + l.change[c] * e;
+                            static_cast<Tweener*>(s.active[i])->Write(v);  // may create tweens: `l` is not used after
+                        }
+                        continue;
+                    }
+                    s.active[i]->LeaveLane();  // the general path takes the end, a dead target, ...
+                }
+            }
             Tween* t = s.active[i];
             if (!t->m_Active || t->m_Parent || t->m_UpdateType != type) continue;
             if (t->m_HasTargetObject && !t->m_TargetObject) {
@@ -299,9 +393,13 @@ void TweenManager::Update(UpdateType type, float deltaTime, float unscaledDeltaT
             }
             if (!t->m_Playing) continue;
             double dt = static_cast<double>(t->m_Independent ? unscaledDeltaTime : deltaTime) * t->m_TimeScale;
-            if (!t->m_IsSequence && static_cast<Tweener*>(t)->AdvanceFast(dt)) continue;
+            if (!t->m_IsSequence && static_cast<Tweener*>(t)->AdvanceFast(dt)) {
+                EnterLane(t);
+                continue;
+            }
             t->Advance(dt);
             if (t->m_Active && t->m_Complete && !t->m_Backwards && t->m_AutoKill) KillTween(t);
+            EnterLane(t);
         }
     }  // the pass's end compacts
 }
