@@ -68,7 +68,11 @@ float Evaluate(Ease ease, float t, float o, float period) noexcept {
     // Linear, QuadIn and QuadOut: in ease.h
     case Ease::Linear:
     case Ease::QuadIn:
-    case Ease::QuadOut: return EvaluateInline(ease, t, o, period);
+    case Ease::QuadOut: {
+        float out = 0;
+        EvaluateCheap(ease, t, out);
+        return out;
+    }
     // Sine: 1 - cos(t pi / 2)
     case Ease::SineIn: return 1 - std::cos(t * kHalfPi);
     case Ease::SineOut: return std::sin(t * kHalfPi);

@@ -13,29 +13,49 @@ namespace vanta::tween {
 
 namespace {
 
-// What the update needs of a running tween that is in its plain stretch (a
-// plain, single-loop value going forward, no update callback, inside its
-// duration): kept in one flat array beside the active list, so that a frame
-// reads these few bytes per tween instead of the tween itself. While `on`,
-// the position here is the tween's; Tween::Sync puts it back.
-struct Lane {
+// What the update needs of a running tween in its plain stretch (a plain,
+// single-loop value going forward, no update callback, inside its duration),
+// kept in flat arrays beside the active list (same index) so that a frame
+// reads a few bytes per tween instead of the tween itself: LaneHot (half a
+// cache line) and the field pointer always, LaneRest only for vectors and for
+// curves with overshoot or period. While `on`, the position here is the
+// tween's; Tween::Sync puts it back.
+struct LaneHot {
+    enum : std::uint8_t { kOn = 1, kIndependent = 4, kCheckTarget = 8, kTypeShift = 4 };
+    static constexpr std::uint8_t SimpleKey(std::uint8_t type, Ease e) noexcept {
+        return static_cast<std::uint8_t>(type << 6 | static_cast<int>(e));
+    }
     double position = 0;
-    float duration = 0, invDuration = 0, timeScale = 1;
-    Ease ease = Ease::Linear;
-    UpdateType type = UpdateType::Normal;
-    bool on = false;
-    bool independent = false;
-    bool checkTarget = false;
-    std::uint8_t components = 0;
-    float overshoot = 0, period = 0;
+    double duration = 0;     // as the tween compares it
     float* field = nullptr;  // direct store; null: the tween writes
-    float start[4] = {}, change[4] = {};
+    float invDuration = 0;
+    float start = 0, change = 0;  // the first component
+    // kOn: in the lane; bits 4-5: the UpdateType.
+    std::uint8_t flags = 0;
+    std::uint8_t components = 0;
+    std::uint8_t ease = 0;  // Ease
+    // The case RunSimple runs, as UpdateType << 6 | Ease, else 0: one component
+    // stored in a field, a curve EvaluateCheap answers, scaled time at time
+    // scale 1, no target to check.
+    std::uint8_t simple = 0;
+    bool on() const noexcept { return flags & kOn; }
+    bool independent() const noexcept { return flags & kIndependent; }
+    bool checkTarget() const noexcept { return flags & kCheckTarget; }
+    std::uint8_t type() const noexcept { return static_cast<std::uint8_t>(flags >> kTypeShift); }
+};
+static_assert(sizeof(LaneHot) == 40);
+struct LaneRest {
+    float start[3] = {}, change[3] = {};  // components 2..4
+    float overshoot = 0, period = 0;
+    float timeScale = 1;
 };
 
 struct ManagerState {
     TweenDefaults defaults;
     std::vector<Tween*> active;  // in creation order; killed ones until Compact
-    std::vector<Lane> lanes;     // one per active entry, same index
+    // One per active entry, same index.
+    std::vector<LaneHot> laneHot;
+    std::vector<LaneRest> laneRest;
     std::vector<Tweener*> freeTweeners;
     std::vector<Sequence*> freeSequences;
     int busy = 0;                // update or control passes running
@@ -117,17 +137,19 @@ void TweenManager::Activate(Tween* t) {
     t->m_Serial = ++s.serial;
     t->m_Slot = static_cast<std::uint32_t>(s.active.size());
     s.active.push_back(t);
-    s.lanes.emplace_back();
+    s.laneHot.emplace_back();
+    s.laneRest.emplace_back();
 }
 
 void Tween::LeaveLane() noexcept {
-    Lane& l = S().lanes[m_Slot];
+    LaneHot& l = S().laneHot[m_Slot];
     m_Position = l.position;
-    l.on = false;
+    l.flags = 0;
+    l.simple = 0;
     m_InLane = false;
 }
 
-double Tween::position() const noexcept { return m_InLane ? S().lanes[m_Slot].position : m_Position; }
+double Tween::position() const noexcept { return m_InLane ? S().laneHot[m_Slot].position : m_Position; }
 
 TweenAccessor TweenAccessor::ContextFloats() {
     TweenAccessor a;
@@ -191,14 +213,16 @@ void TweenManager::Compact() {
         Tween* t = s.active[i];
         if (t->m_Active) {
             t->m_Slot = static_cast<std::uint32_t>(w);
-            s.lanes[w] = s.lanes[i];
+            s.laneHot[w] = s.laneHot[i];
+            s.laneRest[w] = s.laneRest[i];
             s.active[w++] = t;
         } else {
             Recycle(t);
         }
     }
     s.active.resize(w);
-    s.lanes.resize(w);
+    s.laneHot.resize(w);
+    s.laneRest.resize(w);
 }
 
 bool TweenManager::KillTween(Tween* t) {
@@ -325,31 +349,81 @@ inline bool Tweener::AdvanceFast(double dt) {
     return true;
 }
 
+namespace {
+
+// Advances the run of simple lane entries of curve E from `i` on and answers
+// where it stopped: at `n`, or at an entry of another curve or one the
+// caller's loop must look at.
+template <Ease E>
+std::size_t RunSimple(LaneHot* __restrict hot, std::size_t i, std::size_t n,
+                      std::uint8_t type, double dt) {
+    const std::uint8_t want = LaneHot::SimpleKey(type, E);
+    for (; i < n; ++i) {
+        LaneHot& l = hot[i];
+        if (l.simple != want) break;
+        const double to = l.position + dt;
+        if (!(to < l.duration)) break;
+        l.position = to;
+        float e = 0;
+        EvaluateCheap(E, static_cast<float>(to) * l.invDuration, e);
+        l.field[0] = l.start + l.change * e;
+    }
+    return i;
+}
+
+// Runs of simple entries, each curve's loop chosen once per run.
+std::size_t RunSimpleRuns(ManagerState& s, std::size_t i, std::size_t n, std::uint8_t type, double dt) {
+    LaneHot* hot = s.laneHot.data();
+    while (i < n) {
+        std::size_t j = i;
+        switch (static_cast<Ease>(hot[i].ease)) {
+        case Ease::Linear: j = RunSimple<Ease::Linear>(hot, i, n, type, dt); break;
+        case Ease::QuadIn: j = RunSimple<Ease::QuadIn>(hot, i, n, type, dt); break;
+        case Ease::QuadOut: j = RunSimple<Ease::QuadOut>(hot, i, n, type, dt); break;
+        default: break;
+        }
+        if (j == i) break;
+        i = j;
+    }
+    return i;
+}
+
+}  // namespace
+
 // Whether the tween's next updates can run in its lane, and if so puts it there.
 void TweenManager::EnterLane(Tween* t) {
     if (t->m_IsSequence || !t->m_Active || !t->m_Playing || t->m_HasOnUpdate || t->m_Complete) return;
     auto* w = static_cast<Tweener*>(t);
     if (!w->m_Fast || w->m_Backwards || w->m_Snapping || !w->m_PlayFired || !w->m_DelayComplete) return;
-    if (!(w->m_Position < w->m_Duration)) return;
-    Lane& l = S().lanes[t->m_Slot];
+    if (!(w->m_Position < w->m_Duration) || !(w->m_TimeScale >= 0)) return;  // the lane only moves forward
+    ManagerState& s = S();
+    LaneHot& l = s.laneHot[t->m_Slot];
+    LaneRest& r = s.laneRest[t->m_Slot];
     l.position = w->m_Position;
     l.duration = w->m_Duration;
     l.invDuration = w->m_InvDuration;
-    l.timeScale = w->m_TimeScale;
-    l.ease = w->m_Ease;
-    l.type = w->m_UpdateType;
-    l.independent = w->m_Independent;
-    l.checkTarget = w->m_HasTargetObject;
-    l.overshoot = w->m_Overshoot;
-    l.period = w->m_Period;
+    r.timeScale = w->m_TimeScale;
+    l.start = w->m_Start.v[0];
+    l.change = w->m_Change.v[0];
+    std::uint8_t flags = static_cast<std::uint8_t>(static_cast<int>(w->m_UpdateType) << LaneHot::kTypeShift);
+    if (w->m_Independent) flags |= LaneHot::kIndependent;
+    if (w->m_HasTargetObject) flags |= LaneHot::kCheckTarget;
     l.components = static_cast<std::uint8_t>(Components(w->m_Kind));
-    // A setter of the caller's or an accessor's set wins over the field, as in Write.
-    l.field = !w->m_ValueSetter && !w->m_Accessor.set && w->m_Accessor.field ? w->m_Accessor.field(*w) : nullptr;
-    for (int i = 0; i < 4; ++i) {
-        l.start[i] = w->m_Start.v[i];
-        l.change[i] = w->m_Change.v[i];
+    l.ease = static_cast<std::uint8_t>(w->m_Ease);
+    for (int i = 0; i < 3; ++i) {
+        r.start[i] = w->m_Start.v[i + 1];
+        r.change[i] = w->m_Change.v[i + 1];
     }
-    l.on = true;
+    r.overshoot = w->m_Overshoot;
+    r.period = w->m_Period;
+    // A setter of the caller's or an accessor's set wins over the field, as in Write.
+    l.field =
+        !w->m_ValueSetter && !w->m_Accessor.set && w->m_Accessor.field ? w->m_Accessor.field(*w) : nullptr;
+    l.flags = flags | LaneHot::kOn;
+    const bool simple = l.components == 1 && l.field && !w->m_HasTargetObject && !w->m_Independent &&
+                        w->m_TimeScale == 1 &&
+                        (w->m_Ease == Ease::Linear || w->m_Ease == Ease::QuadIn || w->m_Ease == Ease::QuadOut);
+    l.simple = simple ? LaneHot::SimpleKey(static_cast<std::uint8_t>(w->m_UpdateType), w->m_Ease) : 0;
     w->m_InLane = true;
 }
 
@@ -363,22 +437,36 @@ void TweenManager::Update(UpdateType type, float deltaTime, float unscaledDeltaT
         Pass pass;
         // Tweens made by callbacks during this pass wait for the next one.
         const std::size_t n = s.active.size();
+        // Simple entries run at time scale 1 on scaled time: dt * 1.0 is dt.
+        const double simpleDt = static_cast<double>(deltaTime);
         for (std::size_t i = 0; i < n; ++i) {
+            i = RunSimpleRuns(s, i, n, static_cast<std::uint8_t>(type), simpleDt);
+            if (i >= n) break;
             {
                 // The plain stretch: what AdvanceFast does, from the lane alone.
-                Lane& l = s.lanes[i];
-                if (l.on && l.type == type) {
-                    const double dt = static_cast<double>(deltas[l.independent]) * l.timeScale;
+                LaneHot& l = s.laneHot[i];
+                if (l.on() && l.type() == static_cast<std::uint8_t>(type)) {
+                    const double dt = static_cast<double>(deltas[l.independent()]) * s.laneRest[i].timeScale;
                     const double to = l.position + dt;
-                    if (to < l.duration && dt >= 0 && (!l.checkTarget || s.active[i]->m_TargetObject)) {
+                    if (to < l.duration && dt >= 0 && (!l.checkTarget() || s.active[i]->m_TargetObject)) {
                         l.position = to;
-                        const float e = EvaluateInline(l.ease, static_cast<float>(to) * l.invDuration, l.overshoot, l.period);
-                        if (l.field) {
-                            for (int c = 0; c < l.components; ++c) l.field[c] = l.start[c] + l.change[c] * e;
+                        const float x = static_cast<float>(to) * l.invDuration;
+                        const Ease ease = static_cast<Ease>(l.ease);
+                        float e;
+                        if (!EvaluateCheap(ease, x, e)) e = Evaluate(ease, x, s.laneRest[i].overshoot, s.laneRest[i].period);
+                        float* f = l.field;
+                        if (f) {
+                            f[0] = l.start + l.change * e;
+                            if (l.components > 1) {
+                                const LaneRest& r = s.laneRest[i];
+                                for (int c = 1; c < l.components; ++c) f[c] = r.start[c - 1] + r.change[c - 1] * e;
+                            }
                         } else {
+                            const LaneRest& r = s.laneRest[i];
                             TweenValue v;
-                            for (int c = 0; c < 4; ++c) v.v[c] = l.start[c] + l.change[c] * e;
-                            static_cast<Tweener*>(s.active[i])->Write(v);  // may create tweens: `l` is not used after
+                            v.v[0] = l.start + l.change * e;
+                            for (int c = 1; c < 4; ++c) v.v[c] = r.start[c - 1] + r.change[c - 1] * e;
+                            static_cast<Tweener*>(s.active[i])->Write(v);  // may create tweens: no reference used after
                         }
                         continue;
                     }
