@@ -37,16 +37,41 @@ const MidRun kMidRuns[] = {
     {"auto-kill off", [](Tweener& t) { t.SetAutoKill(false); }},
 };
 
-class Lane : public TweenTest, public ::testing::WithParamInterface<MidRun> {};
+struct Shape;
+class Lane : public TweenTest, public ::testing::WithParamInterface<MidRun> {
+protected:
+    void Check(const MidRun& c, const Shape& shape);
+};
+
+// A float on a cheap curve runs in the loops of simple entries; a vector or
+// another curve in the lane's general step.
+struct Shape {
+    const char* name;
+    ValueKind kind;
+    Ease ease;
+};
+const Shape kShapes[] = {
+    {"float linear", ValueKind::Float, Ease::Linear},
+    {"float quad out", ValueKind::Float, Ease::QuadOut},
+    {"float sine", ValueKind::Float, Ease::SineInOut},
+    {"vector linear", ValueKind::Vector3, Ease::Linear},
+};
 
 TEST_P(Lane, ATweenToldSomethingMidRunGoesOnAsTheGeneralPathDoes) {
-    const MidRun& c = GetParam();
+    for (const Shape& shape : kShapes) {
+        SCOPED_TRACE(shape.name);
+        TestResets::RunAll();
+        Check(GetParam(), shape);
+    }
+}
+
+void Lane::Check(const MidRun& c, const Shape& shape) {
     engine::Time::set_timeScale(0.5f);  // so that unscaled time differs
     float plain[3] = {0, 0, 0}, general[3] = {0, 0, 0};
-    auto make = [](float* at) {
-        Tweener* t = TweenManager::To(TweenAccessor::ContextFloats(), nullptr, at, ValueKind::Vector3,
+    auto make = [&shape](float* at) {
+        Tweener* t = TweenManager::To(TweenAccessor::ContextFloats(), nullptr, at, shape.kind,
                                       TweenValue::Of(Vector3{10, -20, 30}), 2);
-        t->SetEase(static_cast<int>(Ease::Linear));
+        t->SetEase(static_cast<int>(shape.ease));
         return t;
     };
     Tweener* a = make(plain);
