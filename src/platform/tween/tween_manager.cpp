@@ -64,10 +64,10 @@ struct ManagerState {
     std::uint32_t serial = 0;
 };
 
-ManagerState& S() {
-    static ManagerState s;
-    return s;
-}
+// Constant-initialised, so usable from any static initialiser and read
+// without the guard a function-local static costs on every call.
+constinit ManagerState g_State;
+inline ManagerState& S() { return g_State; }
 
 void InstallHooks() {
     ManagerState& s = S();
