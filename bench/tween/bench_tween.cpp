@@ -2,6 +2,9 @@
 // setter, one `new` per tween, a vector of pointers), doing the same work:
 //   Advance      10,000 running float tweens advanced one frame (ns per tween)
 //   Lifecycle    create 1,000 tweens, play them to the end, recycle or free them
+// Ours write the float the plain way an engine float is tweened: the context's
+// floats, stored directly (TweenAccessor::ContextFloats); the _Accessor rows
+// write through a get/set pair of functions instead, as property shortcuts do.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -66,17 +69,17 @@ struct Quiet {
     ~Quiet() { TestResets::RunAll(); }
 };
 
-// Our tweens write through a context pointer: the float of that tween.
+// A get/set pair writing the float at the context pointer.
 TweenAccessor FloatAt() {
     return {[](const Tweener& t, TweenValue& v) { v = TweenValue::Of(*static_cast<float*>(t.context())); },
             [](const Tweener& t, const TweenValue& v) { *static_cast<float*>(t.context()) = v.v[0]; }};
 }
 
-void Advance_Ours(benchmark::State& state) {
+void Advance(benchmark::State& state, TweenAccessor accessor) {
     Quiet quiet;
     g_Values.assign(kRunning, 0);
     for (int i = 0; i < kRunning; ++i)
-        TweenManager::To(FloatAt(), nullptr, &g_Values[static_cast<std::size_t>(i)], ValueKind::Float, TweenValue::Of(1.0f), 1e9f);
+        TweenManager::To(accessor, nullptr, &g_Values[static_cast<std::size_t>(i)], ValueKind::Float, TweenValue::Of(1.0f), 1e9f);
     for (auto _ : state) {
         TweenManager::Update(UpdateType::Normal, 0.016f, 0.016f);
         benchmark::ClobberMemory();
@@ -84,6 +87,9 @@ void Advance_Ours(benchmark::State& state) {
     state.counters["ns/tween"] = benchmark::Counter(static_cast<double>(state.iterations()) * kRunning,
                                                     benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
+
+void Advance_Ours(benchmark::State& state) { Advance(state, TweenAccessor::ContextFloats()); }
+void Advance_Ours_Accessor(benchmark::State& state) { Advance(state, FloatAt()); }
 
 void Advance_Plain(benchmark::State& state) {
     g_Values.assign(kRunning, 0);
@@ -100,17 +106,20 @@ void Advance_Plain(benchmark::State& state) {
                                                     benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
-void Lifecycle_Ours(benchmark::State& state) {
+void Lifecycle(benchmark::State& state, TweenAccessor accessor) {
     Quiet quiet;
     g_Values.assign(kCycle, 0);
     for (auto _ : state) {
         for (int i = 0; i < kCycle; ++i)
-            TweenManager::To(FloatAt(), nullptr, &g_Values[static_cast<std::size_t>(i)], ValueKind::Float, TweenValue::Of(1.0f), 0.05f);
+            TweenManager::To(accessor, nullptr, &g_Values[static_cast<std::size_t>(i)], ValueKind::Float, TweenValue::Of(1.0f), 0.05f);
         for (int f = 0; f < 4; ++f) TweenManager::Update(UpdateType::Normal, 0.016f, 0.016f);
     }
     state.counters["ns/tween"] = benchmark::Counter(static_cast<double>(state.iterations()) * kCycle,
                                                     benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
+
+void Lifecycle_Ours(benchmark::State& state) { Lifecycle(state, TweenAccessor::ContextFloats()); }
+void Lifecycle_Ours_Accessor(benchmark::State& state) { Lifecycle(state, FloatAt()); }
 
 void Lifecycle_Plain(benchmark::State& state) {
     g_Values.assign(kCycle, 0);
@@ -127,8 +136,10 @@ void Lifecycle_Plain(benchmark::State& state) {
 }
 
 BENCHMARK(Advance_Ours);
+BENCHMARK(Advance_Ours_Accessor);
 BENCHMARK(Advance_Plain);
 BENCHMARK(Lifecycle_Ours);
+BENCHMARK(Lifecycle_Ours_Accessor);
 BENCHMARK(Lifecycle_Plain);
 
 }  // namespace

@@ -130,7 +130,7 @@ INSTANTIATE_TEST_SUITE_P(Scripts, LuaBehaviour,
                                            ScriptCase{"routines.lua", 20},
                                            ScriptCase{"sdk_login.lua", 30}, ScriptCase{"sdk_messages.lua", 30},
                                            ScriptCase{"sdk_track_event.lua", 10}, ScriptCase{"locale.lua", 10},
-                                           ScriptCase{"tween.lua", 60}),
+                                           ScriptCase{"tween.lua", 60}, ScriptCase{"tween_targets.lua", 30}),
                          [](const ::testing::TestParamInfo<ScriptCase>& i) {
                              std::string n = i.param.script;
                              return n.substr(0, n.size() - 4);

@@ -1,6 +1,7 @@
 #include "platform/render/camera.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "platform/engine/objects/scene_object.h"
 #include "platform/engine/objects/transform.h"
@@ -62,9 +63,12 @@ Rect Camera::pixelRect() const {
 }
 
 float Camera::aspect() const {
+    if (m_Aspect > 0) return m_Aspect;
     Rect r = pixelRect();
     return r.height > 0 ? r.width / r.height : 1.0f;
 }
+
+void Camera::set_aspect(float a) noexcept { m_Aspect = a > 0 && std::isfinite(a) ? a : 0; }
 
 Matrix4x4 Camera::worldToCameraMatrix() const {
     // Camera space looks down -z as GL projections expect; the world is left-handed.

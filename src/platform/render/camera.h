@@ -61,7 +61,11 @@ public:
     Rect pixelRect() const;
     int pixelWidth() const { return static_cast<int>(pixelRect().width); }
     int pixelHeight() const { return static_cast<int>(pixelRect().height); }
+    // Width over height: the pixel rectangle's, unless set; a set aspect holds
+    // until ResetAspect (a value <= 0 or not finite resets it too).
     float aspect() const;
+    void set_aspect(float a) noexcept;
+    void ResetAspect() noexcept { m_Aspect = 0; }
 
     Matrix4x4 worldToCameraMatrix() const;
     Matrix4x4 projectionMatrix() const;
@@ -92,6 +96,7 @@ private:
     float m_Depth = 0;
     int m_CullingMask = -1;
     Rect m_Rect{0, 0, 1, 1};
+    float m_Aspect = 0;  // 0: from the pixel rectangle
     engine::ObjRef<engine::Texture> m_Target;
     std::uint64_t m_Order = 0;
 };

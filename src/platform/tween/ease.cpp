@@ -65,14 +65,19 @@ float Evaluate(Ease ease, float t, float o, float period) noexcept {
     if (!(t > 0)) return 0;
     if (t >= 1) return 1;
     switch (ease) {
-    case Ease::Linear: return t;
+    // Linear, QuadIn and QuadOut: in ease.h
+    case Ease::Linear:
+    case Ease::QuadIn:
+    case Ease::QuadOut: {
+        float out = 0;
+        EvaluateCheap(ease, t, out);
+        return out;
+    }
     // Sine: 1 - cos(t pi / 2)
     case Ease::SineIn: return 1 - std::cos(t * kHalfPi);
     case Ease::SineOut: return std::sin(t * kHalfPi);
     case Ease::SineInOut: return -(std::cos(kPi * t) - 1) / 2;
-    // Power curves: t^k
-    case Ease::QuadIn: return t * t;
-    case Ease::QuadOut: return 1 - (1 - t) * (1 - t);
+    // Power curves: t^k (QuadIn and QuadOut: in ease.h)
     case Ease::QuadInOut: return t < 0.5f ? 2 * t * t : 1 - std::pow(-2 * t + 2, 2.0f) / 2;
     case Ease::CubicIn: return t * t * t;
     case Ease::CubicOut: return 1 - std::pow(1 - t, 3.0f);

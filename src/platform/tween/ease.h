@@ -39,6 +39,22 @@ constexpr bool IsEase(int code) noexcept { return code >= kFirstEase && code <= 
 // Progress at t (clamped to [0, 1]). An unknown ease is linear.
 float Evaluate(Ease ease, float t, float overshoot = kDefaultOvershoot, float period = 0) noexcept;
 
+// The cheapest curves (the default QuadOut among them), written here so that
+// the update loop inlines them: true with `out` set, false for the others
+// (Evaluate answers every curve).
+inline bool EvaluateCheap(Ease ease, float t, float& out) noexcept {
+    // Clamped (NaN counts as 0); each of these curves is exactly 0 at 0 and 1 at 1.
+    t = 0 < t ? t : 0;
+    t = t < 1 ? t : 1;
+    switch (ease) {
+    case Ease::Linear: out = t; return true;
+    // Power curves: t^k
+    case Ease::QuadIn: out = t * t; return true;
+    case Ease::QuadOut: out = 1 - (1 - t) * (1 - t); return true;
+    default: return false;
+    }
+}
+
 const char* EaseName(Ease ease) noexcept;
 
 }  // namespace vanta::tween

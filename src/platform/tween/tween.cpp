@@ -28,16 +28,19 @@ double Fold(double x, double dur) {
 // --- settings ---
 
 Tween& Tween::SetAutoKill(bool autoKill) {
+    Sync();
     m_AutoKill = autoKill;
     return *this;
 }
 Tween& Tween::SetDelay(float delay) {
+    Sync();
     if (!m_Started && std::isfinite(delay)) m_Delay = std::max(0.0f, delay);
     return *this;
 }
 Tween& Tween::SetEase(int ease) { return SetEase(ease, kDefaultOvershoot, 0); }
 Tween& Tween::SetEase(int ease, float overshoot) { return SetEase(ease, overshoot, 0); }
 Tween& Tween::SetEase(int ease, float amplitude, float period) {
+    Sync();
     if (!IsEase(ease))
         throw ArgumentOutOfRangeException("ease", "Ease codes run from 1 (Linear) to 35 (FlashInOut), got " +
                                                       std::to_string(ease) + ".");
@@ -47,35 +50,42 @@ Tween& Tween::SetEase(int ease, float amplitude, float period) {
     return *this;
 }
 Tween& Tween::SetId(TweenKey id) {
+    Sync();
     m_Id = std::move(id);
     return *this;
 }
 Tween& Tween::SetLoops(int loops) { return SetLoops(loops, TweenManager::defaults().loopType); }
 Tween& Tween::SetLoops(int loops, LoopType type) {
+    Sync();
     if (m_Started) return *this;
     m_Loops = loops < 0 ? -1 : std::max(loops, 1);
     m_LoopType = type;
     return *this;
 }
 Tween& Tween::SetRecyclable(bool recyclable) {
+    Sync();
     m_Recyclable = recyclable;
     return *this;
 }
 Tween& Tween::SetRelative(bool relative) {
+    Sync();
     if (!m_Started && !m_IsSequence) m_Relative = relative;
     return *this;
 }
 Tween& Tween::SetSpeedBased(bool speedBased) {
+    Sync();
     if (!m_Started && !m_IsSequence) m_SpeedBased = speedBased;
     return *this;
 }
 Tween& Tween::SetTarget(TweenKey target) {
+    Sync();
     m_Target = std::move(target);
     m_TargetObject = nullptr;
     m_HasTargetObject = false;
     return *this;
 }
 Tween& Tween::SetTarget(engine::Object* target) {
+    Sync();
     m_Target = TweenKey::Pointer(target);
     m_TargetObject = target;
     m_HasTargetObject = target != nullptr;
@@ -83,6 +93,7 @@ Tween& Tween::SetTarget(engine::Object* target) {
 }
 Tween& Tween::SetUpdate(bool independentUpdate) { return SetUpdate(m_UpdateType, independentUpdate); }
 Tween& Tween::SetUpdate(UpdateType type, bool independentUpdate) {
+    Sync();
     if (m_Parent) return *this;
     m_UpdateType = type;
     m_Independent = independentUpdate;
@@ -103,6 +114,7 @@ void Tween::ApplyDefaults() noexcept {
 
 void Tween::ResetFields() noexcept {
     m_Active = m_Playing = m_Backwards = m_Complete = m_Started = m_PlayFired = m_DelayComplete = false;
+    m_InLane = false;
     m_Relative = m_SpeedBased = false;
     ApplyDefaults();
     m_Delay = m_ElapsedDelay = m_Duration = 0;
@@ -243,6 +255,7 @@ void Tween::MoveTo(double to, bool callbacks) {
 // --- control ---
 
 bool Tween::Play() {
+    Sync();
     if (!m_Active || m_Parent || m_Playing) return false;
     if ((m_Complete && !m_Backwards) || (m_Backwards && m_Position <= 0 && m_Started)) return false;
     m_Playing = true;
@@ -251,6 +264,7 @@ bool Tween::Play() {
 }
 
 bool Tween::Pause() {
+    Sync();
     if (!m_Active || m_Parent || !m_Playing) return false;
     m_Playing = false;
     Fire(m_OnPause);
@@ -258,6 +272,7 @@ bool Tween::Pause() {
 }
 
 bool Tween::PlayForward() {
+    Sync();
     if (!m_Active || m_Parent) return false;
     bool changed = m_Backwards;
     m_Backwards = false;
@@ -270,6 +285,7 @@ bool Tween::PlayForward() {
 }
 
 bool Tween::PlayBackwards() {
+    Sync();
     if (!m_Active || m_Parent) return false;
     bool changed = !m_Backwards;
     m_Backwards = true;
@@ -282,6 +298,7 @@ bool Tween::PlayBackwards() {
 }
 
 bool Tween::Flip() {
+    Sync();
     if (!m_Active || m_Parent) return false;
     m_Backwards = !m_Backwards;
     if (m_Backwards) m_Complete = false;
@@ -289,11 +306,13 @@ bool Tween::Flip() {
 }
 
 bool Tween::TogglePause() {
+    Sync();
     if (!m_Active || m_Parent) return false;
     return m_Playing ? Pause() : Play();
 }
 
 bool Tween::Goto(float to, bool andPlay) {
+    Sync();
     if (!m_Active || m_Parent || !std::isfinite(to)) return false;
     m_DelayComplete = true;
     m_ElapsedDelay = m_Delay;
@@ -311,6 +330,7 @@ bool Tween::Goto(float to, bool andPlay) {
 }
 
 bool Tween::Complete(bool withCallbacks) {
+    Sync();
     if (!m_Active || m_Parent || m_Loops < 0) return false;
     if (m_Complete && !m_Backwards) return false;
     m_Backwards = false;
@@ -327,6 +347,7 @@ bool Tween::Complete(bool withCallbacks) {
 }
 
 bool Tween::Restart(bool includeDelay) {
+    Sync();
     if (!m_Active || m_Parent) return false;
     if (m_Started) MoveTo(0, false);
     if (!m_Active) return true;
@@ -340,6 +361,7 @@ bool Tween::Restart(bool includeDelay) {
 }
 
 bool Tween::Rewind(bool includeDelay) {
+    Sync();
     if (!m_Active || m_Parent) return false;
     float delayTo = includeDelay ? 0 : m_Delay;
     bool changed = m_Position > 0 || m_Playing || m_Complete || m_ElapsedDelay != delayTo;
@@ -355,6 +377,7 @@ bool Tween::Rewind(bool includeDelay) {
 }
 
 bool Tween::SmoothRewind() {
+    Sync();
     if (!m_Active || m_Parent) return false;
     if (m_Position <= 0) return Rewind(false);
     m_Backwards = true;
@@ -365,6 +388,7 @@ bool Tween::SmoothRewind() {
 }
 
 bool Tween::Kill(bool complete) {
+    Sync();
     // A child lives and dies with its sequence, which still steers it.
     if (!m_Active || m_Parent) return false;
     if (complete) {
@@ -413,7 +437,15 @@ void Tweener::Write(const TweenValue& v) const {
         m_ValueSetter(v);
         return;
     }
-    if (m_Accessor.set) m_Accessor.set(*this, v);
+    if (m_Accessor.set) {
+        m_Accessor.set(*this, v);
+    } else if (m_Accessor.field) {
+        // Rotations are written as quaternions: four floats.
+        if (float* f = m_Accessor.field(*this)) {
+            const int n = m_Kind == ValueKind::Rotation ? 4 : Components(m_Kind);
+            for (int i = 0; i < n; ++i) f[i] = v.v[i];
+        }
+    }
 }
 
 namespace {
@@ -441,6 +473,7 @@ float Noise(std::uint64_t seed, std::uint64_t k, std::uint64_t axis) {
 }  // namespace
 
 Tweener& Tweener::From(bool relative) {
+    Sync();
     if (m_Started || m_Shape != TweenShape::Plain) return *this;
     TweenValue current;
     if (m_Kind == ValueKind::Rotation) {

@@ -136,9 +136,18 @@ class TweenManager;
 // context: an engine object (checked alive before every call; a dead one kills
 // the tween) and/or a pointer of the caller's. Rotation values are quaternions
 // (x, y, z, w) here; the tweener turns them into Euler angles and back.
+//
+// `field`, when given, says the value is plain floats in memory (as many as the
+// kind has components) that nothing needs to hear about: running tweens then
+// store into it directly, without a call per frame. `set` is still used when
+// given; without it the tweener writes the field.
 struct TweenAccessor {
     void (*get)(const Tweener&, TweenValue&) = nullptr;
     void (*set)(const Tweener&, const TweenValue&) = nullptr;
+    float* (*field)(const Tweener&) = nullptr;
+
+    // The floats at the tweener's context pointer.
+    static TweenAccessor ContextFloats();
 };
 
 // A kill hook that costs no allocation: a function and a context (handles use it).
@@ -167,7 +176,7 @@ public:
     LoopType loopType() const noexcept { return m_LoopType; }
     int completedLoops() const noexcept { return m_CompletedLoops; }
     // Time played since the delay ended (0 .. duration * loops).
-    double position() const noexcept { return m_Position; }
+    double position() const noexcept;
     float elapsedDelay() const noexcept { return m_ElapsedDelay; }
     Ease ease() const noexcept { return m_Ease; }
     float overshoot() const noexcept { return m_Overshoot; }
@@ -177,7 +186,10 @@ public:
     UpdateType updateType() const noexcept { return m_UpdateType; }
     bool independentUpdate() const noexcept { return m_Independent; }
     float timeScale() const noexcept { return m_TimeScale; }
-    void set_timeScale(float s) noexcept { m_TimeScale = s; }
+    void set_timeScale(float s) noexcept {
+        Sync();
+        m_TimeScale = s;
+    }
     const TweenKey& id() const noexcept { return m_Id; }
     const TweenKey& target() const noexcept { return m_Target; }
     engine::Object* targetObject() const noexcept { return m_TargetObject.get(); }
@@ -212,6 +224,7 @@ public:
     Tween& OnStart(Action a) { m_OnStart = std::move(a); return *this; }
     Tween& OnStepComplete(Action a) { m_OnStepComplete = std::move(a); return *this; }
     Tween& OnUpdate(Action a) {
+        Sync();
         m_OnUpdate = std::move(a);
         m_HasOnUpdate = static_cast<bool>(m_OnUpdate);
         return *this;
@@ -253,6 +266,14 @@ protected:
     virtual void ResetFields() noexcept;  // everything cleared, the defaults applied
     void ApplyDefaults() noexcept;        // the settings TweenDefaults gives
 
+    // A running tween the manager advances in its flat arrays (see
+    // TweenManager::Update) keeps its position there; anything else that
+    // reads or changes the tween takes it out first.
+    void Sync() noexcept {
+        if (m_InLane) LeaveLane();
+    }
+    void LeaveLane() noexcept;
+
     // Moves to position `to` (clamped), firing callbacks when asked; the
     // heart of update and control.
     void MoveTo(double to, bool callbacks);
@@ -280,6 +301,8 @@ protected:
     bool m_Independent = false;
     bool m_HasTargetObject = false;
     bool m_HasOnUpdate = false;   // read every frame: kept beside the other hot fields
+    bool m_InLane = false;        // advanced in the manager's flat arrays
+    std::uint32_t m_Slot = 0;     // index in the manager's active list
     UpdateType m_UpdateType = UpdateType::Normal;
     LoopType m_LoopType = LoopType::Restart;
     Ease m_Ease = Ease::QuadOut;
@@ -326,7 +349,11 @@ public:
     // Starts from the given end value and plays to the value it has now; the
     // from value applies at once. relative: the from value is an offset from now.
     Tweener& From(bool relative = false);
-    Tweener& SetSnapping(bool snapping = true) { m_Snapping = snapping; return *this; }
+    Tweener& SetSnapping(bool snapping = true) {
+        Sync();
+        m_Snapping = snapping;
+        return *this;
+    }
     // Paths: turns the target along the path, looking `lookAhead` of the path
     // ahead (0 < lookAhead <= 1), in the plane its PathMode gives.
     Tweener& SetLookAhead(float lookAhead) { m_LookAhead = lookAhead; return *this; }

@@ -14,9 +14,49 @@ namespace vanta::tween {
 
 namespace {
 
+// What the update needs of a running tween in its plain stretch (a plain,
+// single-loop value going forward, no update callback, inside its duration),
+// kept in flat arrays beside the active list (same index) so that a frame
+// reads a few bytes per tween instead of the tween itself: LaneHot (half a
+// cache line) and the field pointer always, LaneRest only for vectors and for
+// curves with overshoot or period. While `on`, the position here is the
+// tween's; Tween::Sync puts it back.
+struct LaneHot {
+    enum : std::uint8_t { kOn = 1, kIndependent = 4, kCheckTarget = 8, kTypeShift = 4 };
+    static constexpr std::uint8_t SimpleKey(std::uint8_t type, Ease e) noexcept {
+        return static_cast<std::uint8_t>(type << 6 | static_cast<int>(e));
+    }
+    double position = 0;
+    double duration = 0;     // as the tween compares it
+    float* field = nullptr;  // direct store; null: the tween writes
+    float invDuration = 0;
+    float start = 0, change = 0;  // the first component
+    // kOn: in the lane; bits 4-5: the UpdateType.
+    std::uint8_t flags = 0;
+    std::uint8_t components = 0;
+    std::uint8_t ease = 0;  // Ease
+    // The case RunSimple runs, as UpdateType << 6 | Ease, else 0: one component
+    // stored in a field, a curve EvaluateCheap answers, scaled time at time
+    // scale 1, no target to check.
+    std::uint8_t simple = 0;
+    bool on() const noexcept { return flags & kOn; }
+    bool independent() const noexcept { return flags & kIndependent; }
+    bool checkTarget() const noexcept { return flags & kCheckTarget; }
+    std::uint8_t type() const noexcept { return static_cast<std::uint8_t>(flags >> kTypeShift); }
+};
+static_assert(sizeof(LaneHot) == 40);
+struct LaneRest {
+    float start[3] = {}, change[3] = {};  // components 2..4
+    float overshoot = 0, period = 0;
+    float timeScale = 1;
+};
+
 struct ManagerState {
     TweenDefaults defaults;
     std::vector<Tween*> active;  // in creation order; killed ones until Compact
+    // One per active entry, same index.
+    std::vector<LaneHot> laneHot;
+    std::vector<LaneRest> laneRest;
     std::vector<Tweener*> freeTweeners;
     std::vector<Sequence*> freeSequences;
     int busy = 0;                // update or control passes running
@@ -25,10 +65,10 @@ struct ManagerState {
     std::uint32_t serial = 0;
 };
 
-ManagerState& S() {
-    static ManagerState s;
-    return s;
-}
+// Constant-initialised, so usable from any static initialiser and read
+// without the guard a function-local static costs on every call.
+constinit ManagerState g_State;
+inline ManagerState& S() { return g_State; }
 
 void InstallHooks() {
     ManagerState& s = S();
@@ -99,7 +139,31 @@ void TweenManager::Activate(Tween* t) {
     t->m_Playing = true;
     ++t->m_Generation;
     t->m_Serial = ++s.serial;
+    t->m_Slot = static_cast<std::uint32_t>(s.active.size());
     s.active.push_back(t);
+    s.laneHot.emplace_back();
+    s.laneRest.emplace_back();
+}
+
+void Tween::LeaveLane() noexcept {
+    LaneHot& l = S().laneHot[m_Slot];
+    m_Position = l.position;
+    l.flags = 0;
+    l.simple = 0;
+    m_InLane = false;
+}
+
+double Tween::position() const noexcept { return m_InLane ? S().laneHot[m_Slot].position : m_Position; }
+
+TweenAccessor TweenAccessor::ContextFloats() {
+    TweenAccessor a;
+    a.get = [](const Tweener& t, TweenValue& v) {
+        const float* f = static_cast<const float*>(t.context());
+        const int n = t.kind() == ValueKind::Rotation ? 4 : Components(t.kind());  // rotations: quaternions
+        for (int i = 0; i < n; ++i) v.v[i] = f[i];
+    };
+    a.field = [](const Tweener& t) { return static_cast<float*>(t.context()); };
+    return a;
 }
 
 Tweener* TweenManager::NewTweener(ValueKind kind, float duration) {
@@ -151,16 +215,23 @@ void TweenManager::Compact() {
     std::size_t w = 0;
     for (std::size_t i = 0; i < s.active.size(); ++i) {
         Tween* t = s.active[i];
-        if (t->m_Active)
+        if (t->m_Active) {
+            t->m_Slot = static_cast<std::uint32_t>(w);
+            s.laneHot[w] = s.laneHot[i];
+            s.laneRest[w] = s.laneRest[i];
             s.active[w++] = t;
-        else
+        } else {
             Recycle(t);
+        }
     }
     s.active.resize(w);
+    s.laneHot.resize(w);
+    s.laneRest.resize(w);
 }
 
 bool TweenManager::KillTween(Tween* t) {
     if (!t->m_Active) return false;
+    t->Sync();
     {
         Pass pass;
         t->m_Playing = false;
@@ -277,12 +348,87 @@ inline bool Tweener::AdvanceFast(double dt) {
     const float e = Evaluate(m_Ease, static_cast<float>(to) * m_InvDuration, m_Overshoot, m_Period);
     TweenValue v;
     for (int i = 0; i < 4; ++i) v.v[i] = m_Start.v[i] + m_Change.v[i] * e;
-    if (m_ValueSetter)
-        m_ValueSetter(v);
-    else
-        m_Accessor.set(*this, v);
+    Write(v);
     if (m_HasOnUpdate) Fire(m_OnUpdate);
     return true;
+}
+
+namespace {
+
+// Advances the run of simple lane entries of curve E from `i` on and answers
+// where it stopped: at `n`, or at an entry of another curve or one the
+// caller's loop must look at.
+template <Ease E>
+std::size_t RunSimple(LaneHot* __restrict hot, std::size_t i, std::size_t n,
+                      std::uint8_t type, double dt) {
+    const std::uint8_t want = LaneHot::SimpleKey(type, E);
+    for (; i < n; ++i) {
+        LaneHot& l = hot[i];
+        if (l.simple != want) break;
+        const double to = l.position + dt;
+        if (!(to < l.duration)) break;
+        l.position = to;
+        float e = 0;
+        EvaluateCheap(E, static_cast<float>(to) * l.invDuration, e);
+        l.field[0] = l.start + l.change * e;
+    }
+    return i;
+}
+
+// Runs of simple entries, each curve's loop chosen once per run.
+std::size_t RunSimpleRuns(ManagerState& s, std::size_t i, std::size_t n, std::uint8_t type, double dt) {
+    LaneHot* hot = s.laneHot.data();
+    while (i < n) {
+        std::size_t j = i;
+        switch (static_cast<Ease>(hot[i].ease)) {
+        case Ease::Linear: j = RunSimple<Ease::Linear>(hot, i, n, type, dt); break;
+        case Ease::QuadIn: j = RunSimple<Ease::QuadIn>(hot, i, n, type, dt); break;
+        case Ease::QuadOut: j = RunSimple<Ease::QuadOut>(hot, i, n, type, dt); break;
+        default: break;
+        }
+        if (j == i) break;
+        i = j;
+    }
+    return i;
+}
+
+}  // namespace
+
+// Whether the tween's next updates can run in its lane, and if so puts it there.
+void TweenManager::EnterLane(Tween* t) {
+    if (t->m_IsSequence || !t->m_Active || !t->m_Playing || t->m_HasOnUpdate || t->m_Complete) return;
+    auto* w = static_cast<Tweener*>(t);
+    if (!w->m_Fast || w->m_Backwards || w->m_Snapping || !w->m_PlayFired || !w->m_DelayComplete) return;
+    if (!(w->m_Position < w->m_Duration) || !(w->m_TimeScale >= 0)) return;  // the lane only moves forward
+    ManagerState& s = S();
+    LaneHot& l = s.laneHot[t->m_Slot];
+    LaneRest& r = s.laneRest[t->m_Slot];
+    l.position = w->m_Position;
+    l.duration = w->m_Duration;
+    l.invDuration = w->m_InvDuration;
+    r.timeScale = w->m_TimeScale;
+    l.start = w->m_Start.v[0];
+    l.change = w->m_Change.v[0];
+    std::uint8_t flags = static_cast<std::uint8_t>(static_cast<int>(w->m_UpdateType) << LaneHot::kTypeShift);
+    if (w->m_Independent) flags |= LaneHot::kIndependent;
+    if (w->m_HasTargetObject) flags |= LaneHot::kCheckTarget;
+    l.components = static_cast<std::uint8_t>(Components(w->m_Kind));
+    l.ease = static_cast<std::uint8_t>(w->m_Ease);
+    for (int i = 0; i < 3; ++i) {
+        r.start[i] = w->m_Start.v[i + 1];
+        r.change[i] = w->m_Change.v[i + 1];
+    }
+    r.overshoot = w->m_Overshoot;
+    r.period = w->m_Period;
+    // A setter of the caller's or an accessor's set wins over the field, as in Write.
+    l.field =
+        !w->m_ValueSetter && !w->m_Accessor.set && w->m_Accessor.field ? w->m_Accessor.field(*w) : nullptr;
+    l.flags = flags | LaneHot::kOn;
+    const bool simple = l.components == 1 && l.field && !w->m_HasTargetObject && !w->m_Independent &&
+                        w->m_TimeScale == 1 &&
+                        (w->m_Ease == Ease::Linear || w->m_Ease == Ease::QuadIn || w->m_Ease == Ease::QuadOut);
+    l.simple = simple ? LaneHot::SimpleKey(static_cast<std::uint8_t>(w->m_UpdateType), w->m_Ease) : 0;
+    w->m_InLane = true;
 }
 
 void TweenManager::Update(UpdateType type, float deltaTime, float unscaledDeltaTime) {
@@ -290,11 +436,47 @@ void TweenManager::Update(UpdateType type, float deltaTime, float unscaledDeltaT
     // The engine never passes negative or non-finite times; callers that do get none.
     if (!(deltaTime >= 0) || !std::isfinite(deltaTime)) deltaTime = 0;
     if (!(unscaledDeltaTime >= 0) || !std::isfinite(unscaledDeltaTime)) unscaledDeltaTime = 0;
+    const float deltas[2] = {deltaTime, unscaledDeltaTime};
     {
         Pass pass;
         // Tweens made by callbacks during this pass wait for the next one.
         const std::size_t n = s.active.size();
+        // Simple entries run at time scale 1 on scaled time: dt * 1.0 is dt.
+        const double simpleDt = static_cast<double>(deltaTime);
         for (std::size_t i = 0; i < n; ++i) {
+            i = RunSimpleRuns(s, i, n, static_cast<std::uint8_t>(type), simpleDt);
+            if (i >= n) break;
+            {
+                // The plain stretch: what AdvanceFast does, from the lane alone.
+                LaneHot& l = s.laneHot[i];
+                if (l.on() && l.type() == static_cast<std::uint8_t>(type)) {
+                    const double dt = static_cast<double>(deltas[l.independent()]) * s.laneRest[i].timeScale;
+                    const double to = l.position + dt;
+                    if (to < l.duration && dt >= 0 && (!l.checkTarget() || s.active[i]->m_TargetObject)) {
+                        l.position = to;
+                        const float x = static_cast<float>(to) * l.invDuration;
+                        const Ease ease = static_cast<Ease>(l.ease);
+                        float e;
+                        if (!EvaluateCheap(ease, x, e)) e = Evaluate(ease, x, s.laneRest[i].overshoot, s.laneRest[i].period);
+                        float* f = l.field;
+                        if (f) {
+                            f[0] = l.start + l.change * e;
+                            if (l.components > 1) {
+                                const LaneRest& r = s.laneRest[i];
+                                for (int c = 1; c < l.components; ++c) f[c] = r.start[c - 1] + r.change[c - 1] * e;
+                            }
+                        } else {
+                            const LaneRest& r = s.laneRest[i];
+                            TweenValue v;
+                            v.v[0] = l.start + l.change * e;
+                            for (int c = 1; c < 4; ++c) v.v[c] = r.start[c - 1] + r.change[c - 1] * e;
+                            static_cast<Tweener*>(s.active[i])->Write(v);  // may create tweens: no reference used after
+                        }
+                        continue;
+                    }
+                    s.active[i]->LeaveLane();  // the general path takes the end, a dead target, ...
+                }
+            }
             Tween* t = s.active[i];
             if (!t->m_Active || t->m_Parent || t->m_UpdateType != type) continue;
             if (t->m_HasTargetObject && !t->m_TargetObject) {
@@ -303,9 +485,13 @@ void TweenManager::Update(UpdateType type, float deltaTime, float unscaledDeltaT
             }
             if (!t->m_Playing) continue;
             double dt = static_cast<double>(t->m_Independent ? unscaledDeltaTime : deltaTime) * t->m_TimeScale;
-            if (!t->m_IsSequence && static_cast<Tweener*>(t)->AdvanceFast(dt)) continue;
+            if (!t->m_IsSequence && static_cast<Tweener*>(t)->AdvanceFast(dt)) {
+                EnterLane(t);
+                continue;
+            }
             t->Advance(dt);
             if (t->m_Active && t->m_Complete && !t->m_Backwards && t->m_AutoKill) KillTween(t);
+            EnterLane(t);
         }
     }  // the pass's end compacts
 }

@@ -106,6 +106,7 @@ private:
     static bool KillTween(Tween* t);
     static Tweener* NewTweener(ValueKind kind, float duration);
     static void Activate(Tween* t);
+    static void EnterLane(Tween* t);
     static void Compact();
     static void Recycle(Tween* t);
     static void ReportFailure(std::exception_ptr e) noexcept;

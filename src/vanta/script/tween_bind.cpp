@@ -7,9 +7,11 @@
 #include <string>
 #include <vector>
 
+#include "platform/audio/audio_source.h"
 #include "platform/engine/objects/transform.h"
 #include "platform/lua/lua_binding.h"
 #include "platform/render/camera.h"
+#include "platform/render/line_renderers.h"
 #include "platform/ui/rect_transform.h"
 #include "platform/tween/tween_manager.h"
 #include "vanta/tween/tween_handle.h"
@@ -21,7 +23,9 @@ namespace {
 
 using lua::LuaRef;
 using lua::LuaState;
+using audio::AudioSource;
 using render::Camera;
+using render::TrailRenderer;
 using tween::TweenFilter;
 using tween::TweenKey;
 using tweening::SequenceRef;
@@ -229,8 +233,18 @@ void BindCreating(lua::Class<VantaTweenFacade>& c) {
                                                mode.value_or(tween::PathMode::Full3D), res.value_or(10)));
         }).Args("target", "path", "duration", "pathType", "pathMode", "resolution");
 
+    // Audio sources and trails.
+    c.StaticMethod("DOFade", [](AudioSource* a, float v, float d) { return Ref(VantaTween::DOFade(a, v, d)); })
+        .Args("target", "endValue", "duration")
+        .StaticMethod("DOPitch", [](AudioSource* a, float v, float d) { return Ref(VantaTween::DOPitch(a, v, d)); })
+        .Args("target", "endValue", "duration")
+        .StaticMethod("DOTime", [](TrailRenderer* t, float v, float d) { return Ref(VantaTween::DOTime(t, v, d)); })
+        .Args("target", "endValue", "duration");
+
     // Cameras.
-    c.StaticMethod("DONearClipPlane", [](Camera* cam, float v, float d) { return Ref(VantaTween::DONearClipPlane(cam, v, d)); })
+    c.StaticMethod("DOAspect", [](Camera* cam, float v, float d) { return Ref(VantaTween::DOAspect(cam, v, d)); })
+        .Args("target", "endValue", "duration")
+        .StaticMethod("DONearClipPlane", [](Camera* cam, float v, float d) { return Ref(VantaTween::DONearClipPlane(cam, v, d)); })
         .Args("target", "endValue", "duration")
         .StaticMethod("DOFarClipPlane", [](Camera* cam, float v, float d) { return Ref(VantaTween::DOFarClipPlane(cam, v, d)); })
         .Args("target", "endValue", "duration")

@@ -9,7 +9,9 @@ namespace {
 
 using engine::Component;
 using engine::Transform;
+using audio::AudioSource;
 using render::Camera;
+using render::TrailRenderer;
 using ui::RectTransform;
 using tween::Property;
 using tween::TweenAccessor;
@@ -181,6 +183,9 @@ std::shared_ptr<Tweener> VantaTween::DOLocalPath(Transform* t, std::span<const V
                          path, duration, type, mode, resolution));
 }
 
+std::shared_ptr<Tweener> VantaTween::DOAspect(Camera* c, float end, float duration) {
+    return Shortcut<Camera, &Camera::aspect, &Camera::set_aspect>(c, end, duration);
+}
 std::shared_ptr<Tweener> VantaTween::DONearClipPlane(Camera* c, float end, float duration) {
     return Shortcut<Camera, &Camera::nearClipPlane, &Camera::set_nearClipPlane>(c, end, duration);
 }
@@ -201,6 +206,17 @@ std::shared_ptr<Tweener> VantaTween::DOShakePosition(Camera* c, float duration, 
 }
 std::shared_ptr<Tweener> VantaTween::DOShakeRotation(Camera* c, float duration, const Shake& s) {
     return ShakeOf(OnTransform<&Transform::localEulerAngles, &Transform::set_localEulerAngles>(), c, duration, s);
+}
+
+std::shared_ptr<Tweener> VantaTween::DOFade(AudioSource* s, float end, float duration) {
+    return Shortcut<AudioSource, &AudioSource::volume, &AudioSource::set_volume>(s, end, duration);
+}
+std::shared_ptr<Tweener> VantaTween::DOPitch(AudioSource* s, float end, float duration) {
+    return Shortcut<AudioSource, &AudioSource::pitch, &AudioSource::set_pitch>(s, end, duration);
+}
+
+std::shared_ptr<Tweener> VantaTween::DOTime(TrailRenderer* t, float end, float duration) {
+    return Shortcut<TrailRenderer, &TrailRenderer::time, &TrailRenderer::set_time>(t, end, duration);
 }
 
 std::shared_ptr<Tweener> VantaTween::DOAnchorMax(RectTransform* r, Vector2 end, float duration, bool snapping) {

@@ -6,9 +6,7 @@
 // defaults (tween.h) until the script changes them through its handle.
 //
 // Shortcuts are written once through TweenProperty (tween_property.h): each
-// target kind is a getter/setter pair of its class. Camera's aspect has no
-// setter yet, so DOAspect waits for one; audio sources and trail renderers
-// wait for their classes (see docs/tween.md).
+// target kind is a getter/setter pair of its class.
 #pragma once
 
 #include <memory>
@@ -16,8 +14,10 @@
 
 #include "platform/core/delegate.h"
 #include "platform/core/math.h"
+#include "platform/audio/audio_source.h"
 #include "platform/engine/objects/transform.h"
 #include "platform/render/camera.h"
+#include "platform/render/line_renderers.h"
 #include "platform/ui/rect_transform.h"
 #include "platform/tween/tween_manager.h"
 #include "vanta/tween/tween_handle.h"
@@ -96,7 +96,9 @@ public:
                                                 PathType type = PathType::Linear, PathMode mode = PathMode::Full3D,
                                                 int resolution = 10);
 
-    // Cameras.
+    // Cameras. DOAspect sets the camera's own aspect (it holds until
+    // Camera::ResetAspect), starting from the one it has now.
+    static std::shared_ptr<Tweener> DOAspect(render::Camera* c, float end, float duration);
     static std::shared_ptr<Tweener> DONearClipPlane(render::Camera* c, float end, float duration);
     static std::shared_ptr<Tweener> DOFarClipPlane(render::Camera* c, float end, float duration);
     static std::shared_ptr<Tweener> DOFieldOfView(render::Camera* c, float end, float duration);
@@ -104,6 +106,13 @@ public:
     static std::shared_ptr<Tweener> DOColor(render::Camera* c, Color end, float duration);
     static std::shared_ptr<Tweener> DOShakePosition(render::Camera* c, float duration, const Shake& s);
     static std::shared_ptr<Tweener> DOShakeRotation(render::Camera* c, float duration, const Shake& s);
+
+    // Audio sources: volume (DOFade) and pitch, each clamped by the source.
+    static std::shared_ptr<Tweener> DOFade(audio::AudioSource* s, float end, float duration);
+    static std::shared_ptr<Tweener> DOPitch(audio::AudioSource* s, float end, float duration);
+
+    // Trail renderers: how long each point lives.
+    static std::shared_ptr<Tweener> DOTime(render::TrailRenderer* t, float end, float duration);
 
     // UI rectangles.
     static std::shared_ptr<Tweener> DOAnchorMax(ui::RectTransform* r, Vector2 end, float duration, bool snapping = false);

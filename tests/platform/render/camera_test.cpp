@@ -1,5 +1,7 @@
 // Camera conversions: world -> screen -> world round trips for both projections,
 // viewport rectangles and rays through screen points. No GPU needed.
+#include <limits>
+
 #include "render_fixture.h"
 #include "scene_helpers.h"
 
@@ -80,6 +82,26 @@ TEST_F(CameraRoundTrip, KnownPoints) {
     EXPECT_NEAR(r.direction.z, 1, 1e-5f);
     EXPECT_NEAR(r.origin.x, -2, 1e-4f);
     EXPECT_NEAR(r.origin.y, -1, 1e-4f);
+}
+
+TEST_F(CameraRoundTrip, ASetAspectStretchesTheProjectionUntilReset) {
+    engine::Screen::HostSetSize(200, 100);
+    Camera* o = OrthoCamera(1);
+    EXPECT_FLOAT_EQ(o->aspect(), 2);
+    o->set_aspect(1);
+    EXPECT_FLOAT_EQ(o->aspect(), 1);
+    // Height 2 units, aspect 1: x spans -1..1 over the same 200 pixels.
+    EXPECT_NEAR(o->WorldToScreenPoint({1, 0, 0}).x, 200, 1e-3f);
+    engine::Screen::HostSetSize(400, 100);
+    EXPECT_FLOAT_EQ(o->aspect(), 1);  // a set aspect does not follow the screen
+    for (float bad : {0.0f, -1.0f, std::numeric_limits<float>::infinity(), std::numeric_limits<float>::quiet_NaN()}) {
+        o->set_aspect(3);
+        o->set_aspect(bad);
+        EXPECT_FLOAT_EQ(o->aspect(), 4) << bad;  // back to the pixel rectangle's
+    }
+    o->set_aspect(3);
+    o->ResetAspect();
+    EXPECT_FLOAT_EQ(o->aspect(), 4);
 }
 
 TEST_F(CameraRoundTrip, DepthOrderAndMainCamera) {

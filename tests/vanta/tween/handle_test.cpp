@@ -8,7 +8,9 @@
 #include "platform/engine/objects/engine.h"
 #include "platform/engine/objects/scene_object.h"
 #include "platform/engine/services/log.h"
+#include "platform/audio/audio_source.h"
 #include "platform/render/camera.h"
+#include "platform/render/line_renderers.h"
 #include "platform/ui/rect_transform.h"
 #include "vanta/tween/tween_handle.h"
 #include "vanta/tween/vanta_tween.h"
@@ -101,6 +103,70 @@ TEST_F(Handles, CameraShakeDefaultsMoveItsTransformByUpToThree) {
     }
     EXPECT_GT(most, 0.5f);
     EXPECT_LE(most, 3.0f);
+}
+
+// The float shortcuts of cameras, audio sources and trails: each starts from the
+// value the component has, passes QuadOut's three quarters at half time, ends
+// on its end value and has the component as its target.
+TEST_F(Handles, ComponentFloatShortcutsRunFromTheirValueToTheEnd) {
+    struct Case {
+        const char* name;
+        float start, end;
+        engine::Component* (*add)(engine::SceneObject*, float start);
+        std::shared_ptr<Tweener> (*make)(engine::Component*, float end);
+        float (*read)(const engine::Component*);
+    };
+    using C = engine::Component;
+    using render::Camera;
+    using render::TrailRenderer;
+    using audio::AudioSource;
+    const Case cases[] = {
+        {"aspect", 2, 1,
+         [](engine::SceneObject* o, float v) -> C* { auto* c = o->AddComponent<Camera>(); c->set_aspect(v); return c; },
+         [](C* c, float e) { return VantaTween::DOAspect(static_cast<Camera*>(c), e, 1); },
+         [](const C* c) { return static_cast<const Camera*>(c)->aspect(); }},
+        {"near clip", 0.3f, 2.3f,
+         [](engine::SceneObject* o, float v) -> C* { auto* c = o->AddComponent<Camera>(); c->set_nearClipPlane(v); return c; },
+         [](C* c, float e) { return VantaTween::DONearClipPlane(static_cast<Camera*>(c), e, 1); },
+         [](const C* c) { return static_cast<const Camera*>(c)->nearClipPlane(); }},
+        {"fade", 1, 0,
+         [](engine::SceneObject* o, float v) -> C* { auto* a = o->AddComponent<AudioSource>(); a->set_volume(v); return a; },
+         [](C* c, float e) { return VantaTween::DOFade(static_cast<AudioSource*>(c), e, 1); },
+         [](const C* c) { return static_cast<const AudioSource*>(c)->volume(); }},
+        {"pitch", 1, 2,
+         [](engine::SceneObject* o, float v) -> C* { auto* a = o->AddComponent<AudioSource>(); a->set_pitch(v); return a; },
+         [](C* c, float e) { return VantaTween::DOPitch(static_cast<AudioSource*>(c), e, 1); },
+         [](const C* c) { return static_cast<const AudioSource*>(c)->pitch(); }},
+        {"trail time", 5, 1,
+         [](engine::SceneObject* o, float v) -> C* { auto* t = o->AddComponent<TrailRenderer>(); t->set_time(v); return t; },
+         [](C* c, float e) { return VantaTween::DOTime(static_cast<TrailRenderer*>(c), e, 1); },
+         [](const C* c) { return static_cast<const TrailRenderer*>(c)->time(); }},
+    };
+    for (const Case& c : cases) {
+        TestResets::RunAll();
+        C* comp = c.add(engine::SceneObject::Create("o"), c.start);
+        c.make(comp, c.end);
+        EXPECT_FLOAT_EQ(c.read(comp), c.start) << c.name;
+        Frames(5);
+        EXPECT_NEAR(c.read(comp), c.start + (c.end - c.start) * 0.75f, 1e-3f) << c.name;
+        Frames(6);
+        EXPECT_NEAR(c.read(comp), c.end, 1e-5f) << c.name;
+    }
+}
+
+TEST_F(Handles, ComponentShortcutsRefuseANullOrDeadTargetAndOutliveNone) {
+    EXPECT_THROW(VantaTween::DOFade(nullptr, 0, 1), ArgumentNullException);
+    EXPECT_THROW(VantaTween::DOPitch(nullptr, 0, 1), ArgumentNullException);
+    EXPECT_THROW(VantaTween::DOTime(nullptr, 0, 1), ArgumentNullException);
+    EXPECT_THROW(VantaTween::DOAspect(nullptr, 0, 1), ArgumentNullException);
+    auto* o = engine::SceneObject::Create("o");
+    auto* a = o->AddComponent<audio::AudioSource>();
+    VantaTween::DOFade(a, 0, 1);
+    VantaTween::DOPitch(a, 2, 1);
+    Frames(1);
+    engine::Engine::DestroyImmediate(o);
+    Frames(2);  // the dead source is never written: both are killed
+    EXPECT_EQ(tween::TweenManager::TotalActiveTweens(), 0);
 }
 
 TEST_F(Handles, RectangleShortcutsEndWhereTheySay) {
