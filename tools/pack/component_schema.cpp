@@ -17,7 +17,8 @@ namespace {
 constexpr engine::FieldKind kKinds[] = {
     engine::FieldKind::Bool,    engine::FieldKind::Int,     engine::FieldKind::Float,      engine::FieldKind::String,
     engine::FieldKind::Vector2, engine::FieldKind::Vector3, engine::FieldKind::Vector4,    engine::FieldKind::Quaternion,
-    engine::FieldKind::Color,   engine::FieldKind::Rect,    engine::FieldKind::ObjectRef};
+    engine::FieldKind::Color,   engine::FieldKind::Rect,    engine::FieldKind::ObjectRef,  engine::FieldKind::StringList,
+    engine::FieldKind::ObjectRefList};
 
 void AppendQuoted(std::string& out, std::string_view s) {
     out += '"';

@@ -700,6 +700,7 @@ private:
         std::string path;
         std::string component_sel;
         std::string context;
+        std::size_t item = SIZE_MAX;  // the list item, for list fields
     };
 
     void BuildTree(const JsonValue& root, const FileSpec& f, StoredTree& tree) {
@@ -712,7 +713,9 @@ private:
             r.kind = StoredRef::Kind::Tree;
             r.node = static_cast<std::uint32_t>(target);
             r.component = p.component_sel;
-            tree.nodes[p.node].components[p.component].fields[p.field].second = StoredValue::Reference(std::move(r));
+            StoredValue& v = tree.nodes[p.node].components[p.component].fields[p.field].second;
+            if (p.item == SIZE_MAX) v = StoredValue::Reference(std::move(r));
+            else v.items[p.item] = StoredValue::Reference(std::move(r));
         }
     }
 
@@ -769,6 +772,21 @@ private:
             case FieldKind::ObjectRef:
                 if (!v.IsNull() && !v.IsObject()) fail("a reference ({\"ref\"}, {\"asset\"}, {\"resource\"} or {\"shader\"}) or null");
                 break;
+            case FieldKind::StringList:
+            case FieldKind::ObjectRefList: {
+                const bool strings = kind == FieldKind::StringList;
+                const char* want = strings ? "a list of strings" : "a list of references or nulls";
+                if (v.IsNull()) break;
+                if (!v.IsArray()) fail(want);
+                std::size_t i = 0;
+                for (const JsonValue& x : v.items()) {
+                    if (strings ? !x.IsString() : (!x.IsNull() && !x.IsObject()))
+                        throw PackError(context + At(x) + ": item " + std::to_string(i) + " of the " +
+                                        engine::FieldKindName(kind) + " field is not " + (strings ? "a string" : "a reference or null") + ".");
+                    ++i;
+                }
+                break;
+            }
         }
     }
 
@@ -779,7 +797,7 @@ private:
     }
 
     StoredValue Value(const JsonValue& v, const std::string& context, std::size_t node, std::size_t comp,
-                      std::size_t field, std::vector<PendingRef>& pending) {
+                      std::size_t field, std::vector<PendingRef>& pending, std::size_t item = SIZE_MAX) {
         if (v.IsNull()) return {};
         if (v.IsBoolean()) return StoredValue::Bool(v.AsBoolean());
         if (v.IsInteger()) {
@@ -798,7 +816,7 @@ private:
         if (v.Contains("ref")) {
             CheckKeys(v, {"ref", "component"}, context);
             Json j{v, context};
-            pending.push_back({node, comp, field, j.Str("ref"), j.Str("component"), context});
+            pending.push_back({node, comp, field, j.Str("ref"), j.Str("component"), context, item});
             return {};
         }
         return StoredValue::Reference(ObjectRef(v, context));
@@ -892,7 +910,18 @@ private:
                     throw PackError(where + At(mem.value) + ": the field \"" + name + "\" is given twice.");
             std::size_t fi = list.size();
             list.emplace_back(name, StoredValue{});
-            StoredValue v = Value(mem.value, where + "." + name, node, comp, fi, pending);
+            StoredValue v;
+            if (engine::IsListKind(sf->kind)) {
+                std::vector<StoredValue> items;
+                for (const JsonValue& x : Items(mem.value)) {
+                    const std::size_t at = items.size();
+                    items.emplace_back();
+                    items[at] = Value(x, where + "." + name + "[" + std::to_string(at) + "]", node, comp, fi, pending, at);
+                }
+                v = StoredValue::List(std::move(items));
+            } else {
+                v = Value(mem.value, where + "." + name, node, comp, fi, pending);
+            }
             tree.nodes[node].components[comp].fields[fi].second = std::move(v);
         }
     }

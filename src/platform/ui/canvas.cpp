@@ -172,6 +172,7 @@ void Canvas::Awake() {
 void Canvas::NotifyGraphicsOfHierarchy() {
     // Graphics below find their canvas again; every unit re-orders (graphics may
     // have moved between units).
+    ++s_OrderGeneration;
     if (engine::SceneObject* o = sceneObject())
         for (Graphic* g : o->GetComponentsInChildren<Graphic>(true)) g->m_CanvasKnown = false;
     for (Canvas* c : Enabled()) c->MarkOrderDirty();
@@ -193,6 +194,7 @@ void Canvas::OnDisable() {
 void Canvas::OnTransformParentChanged() { NotifyGraphicsOfHierarchy(); }
 
 void Canvas::MarkOrderDirty() {
+    ++s_OrderGeneration;
     m_OrderDirty = true;
     m_BatchesDirty = true;
 }
@@ -209,6 +211,8 @@ void Canvas::GraphicChanged(Graphic& g, bool geometry) {
 // ---- order ----
 
 const std::vector<Graphic*>& Canvas::graphics() {
+    if (m_OwnGraphicsAt == s_OrderGeneration) return m_OwnGraphics;
+    m_OwnGraphicsAt = s_OrderGeneration;
     m_OwnGraphics.clear();
     struct Walk {
         Canvas* self;
@@ -576,7 +580,7 @@ void Canvas::UpdateBatches() {
 // ---- placement ----
 
 void Canvas::PlaceRoot() {
-    auto* rt = dynamic_cast<RectTransform*>(transform());
+    auto* rt = RectTransform::Of(transform());
     if (!rt) return;
     RenderMode mode = m_RenderMode;
     render::Camera* cam = m_WorldCamera.get();

@@ -6,6 +6,7 @@
 // and world canvases in the camera's list. Only what changed is rebuilt.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -184,6 +185,10 @@ private:
     bool m_OrderDirty = true;
     bool m_BatchesDirty = true;
     std::vector<Graphic*> m_OwnGraphics;
+    // graphics() is kept until an order change anywhere: which canvas a graphic
+    // belongs to can change with any canvas's hierarchy.
+    static inline std::uint64_t s_OrderGeneration = 1;
+    std::uint64_t m_OwnGraphicsAt = 0;
     std::vector<Entry> m_Entries;
     std::vector<CanvasBatch> m_Batches;
     std::vector<engine::ObjRef<Graphic>> m_Changed;  // geometry changed since the last batching

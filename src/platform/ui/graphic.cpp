@@ -88,7 +88,7 @@ void Graphic::RefreshCanvas() {
     }
 }
 
-RectTransform* Graphic::rectTransform() const { return dynamic_cast<RectTransform*>(transform()); }
+RectTransform* Graphic::rectTransform() const { return RectTransform::Of(transform()); }
 
 engine::Transform* Graphic::elementTransform() const { return alive() ? transform() : nullptr; }
 

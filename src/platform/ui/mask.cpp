@@ -87,7 +87,7 @@ Graphic* Mask::graphic() const {
     return o ? o->GetComponent<Graphic>() : nullptr;
 }
 
-RectTransform* Mask::rectTransform() const { return dynamic_cast<RectTransform*>(transform()); }
+RectTransform* Mask::rectTransform() const { return RectTransform::Of(transform()); }
 
 bool Mask::MaskEnabled() const { return isActiveAndEnabled() && graphic() != nullptr; }
 
@@ -112,7 +112,7 @@ void Mask::BindType(engine::ComponentTypeBuilder<Mask>& b) {
 
 // ---- rect mask ----
 
-RectTransform* RectMask::rectTransform() const { return dynamic_cast<RectTransform*>(transform()); }
+RectTransform* RectMask::rectTransform() const { return RectTransform::Of(transform()); }
 
 void RectMask::set_padding(Vector4 p) {
     m_Padding = p;

@@ -66,7 +66,7 @@ void RectTransform::set_offsetMax(Vector2 v) {
 }
 
 Rect RectTransform::parentRect() const {
-    if (auto* p = dynamic_cast<const RectTransform*>(parent())) return p->rect();
+    if (auto* p = RectTransform::Of(parent())) return p->rect();
     return {};
 }
 
@@ -144,7 +144,7 @@ void RectTransform::NotifyRectChanged() {
     for (int i = 1; i < obj->componentCount(); ++i)
         if (auto* l = dynamic_cast<RectChangeListener*>(obj->GetComponentAt(i))) l->OnRectTransformDimensionsChange();
     for (engine::Transform* c : std::vector<engine::Transform*>(children()))
-        if (auto* rc = dynamic_cast<RectTransform*>(c)) rc->Apply();
+        if (auto* rc = RectTransform::Of(c)) rc->Apply();
 }
 
 void RectTransform::OnLocalPlacementChanged() {

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <array>
+#include <typeinfo>
 
 #include "platform/core/math.h"
 #include "platform/engine/objects/transform.h"
@@ -17,8 +18,18 @@ class Camera;
 
 namespace vanta::ui {
 
-class RectTransform : public engine::Transform {
+class RectTransform final : public engine::Transform {
 public:
+    // The transform as a rectangle, or null. The class is final, so comparing the
+    // dynamic type is enough: far cheaper than dynamic_cast on the raycast and
+    // layout paths, which ask for every graphic and every parent.
+    static RectTransform* Of(engine::Transform* t) noexcept {
+        return t && typeid(*t) == typeid(RectTransform) ? static_cast<RectTransform*>(t) : nullptr;
+    }
+    static const RectTransform* Of(const engine::Transform* t) noexcept {
+        return t && typeid(*t) == typeid(RectTransform) ? static_cast<const RectTransform*>(t) : nullptr;
+    }
+
     enum class Edge { Left = 0, Right = 1, Top = 2, Bottom = 3 };
     enum class Axis { Horizontal = 0, Vertical = 1 };
 

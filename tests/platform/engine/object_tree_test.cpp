@@ -113,9 +113,11 @@ TEST_F(ObjectTrees, StoredAssetsAreReferencedByBundleAndName) {
 
 TEST_F(ObjectTrees, DamagedTreesAreFormatErrors) {
     StoredTree t;
-    t.nodes.push_back(Node("R", -1, {{"AssetTestHolder", {{"label", StoredValue::String("x")}, {"target", StoredValue::Reference(TreeRef(1))}}}}));
+    t.nodes.push_back(Node("R", -1, {{"AssetTestHolder", {{"label", StoredValue::String("x")}, {"target", StoredValue::Reference(TreeRef(1))},
+                                                          {"list", StoredValue::List({StoredValue::String("a"), StoredValue::Reference(TreeRef(1)), StoredValue()})}}}}));
     t.nodes.push_back(Node("C", 0));
     const auto good = EncodeTree(t);
+    EXPECT_EQ(DecodeTree(good, "tree"), t);
     // Every cut of a valid tree fails cleanly.
     for (std::size_t n = 0; n < good.size(); ++n)
         EXPECT_THROW(DecodeTree(std::span<const std::uint8_t>(good.data(), n), "tree"), FormatException) << n;
@@ -131,6 +133,7 @@ TEST_F(ObjectTrees, DamagedTreesAreFormatErrors) {
         {"parent after the node", [](StoredTree& x) { x.nodes[0].parent = 1; }},
         {"parent below -1", [](StoredTree& x) { x.nodes[1].parent = -2; }},
         {"reference past the end", [](StoredTree& x) { x.nodes[0].components[1].fields[1].second.ref.node = 9; }},
+        {"list reference past the end", [](StoredTree& x) { x.nodes[0].components[1].fields[2].second.items[1].ref.node = 9; }},
         {"node without transform", [](StoredTree& x) { x.nodes[1].components.clear(); }},
         {"layer 40", [](StoredTree& x) { x.nodes[1].layer = 40; }},
         {"no nodes", [](StoredTree& x) { x.nodes.clear(); }},
@@ -139,6 +142,12 @@ TEST_F(ObjectTrees, DamagedTreesAreFormatErrors) {
         StoredTree bad = t;
         c.change(bad);
         EXPECT_THROW(DecodeTree(EncodeTree(bad), "tree"), FormatException) << c.what;
+    }
+    // Lists hold only strings, references and nulls: the writer refuses others.
+    for (StoredValue item : {StoredValue::List({}), StoredValue::Int(1), StoredValue::Floats({1})}) {
+        StoredTree bad = t;
+        bad.nodes[0].components[1].fields[2].second.items.push_back(item);
+        EXPECT_THROW(EncodeTree(bad), ArgumentException);
     }
     // A huge count is refused before anything is allocated.
     ByteWriter w;

@@ -3,6 +3,8 @@
 // tracking and batching.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "platform/engine/assets/sprite.h"
 #include "platform/engine/assets/texture2d.h"
 #include "platform/ui/canvas_group.h"
@@ -34,6 +36,49 @@ TEST_F(UiTest, OverlayCanvasCoversTheScreenAtItsScale) {
     // A canvas on a plain transform becomes a rectangle.
     auto* plain = engine::SceneObject::Create("Plain")->AddComponent<Canvas>();
     EXPECT_NE(dynamic_cast<RectTransform*>(plain->transform()), nullptr);
+}
+
+// The canvas keeps its graphics list between calls: every change of what belongs
+// to it shows in the next call, without a frame in between.
+TEST_F(UiTest, CachedGraphicsListFollowsHierarchyChanges) {
+    struct Case {
+        const char* name;
+        std::function<void(Canvas* root, Image* a, Image* b)> change;
+        std::vector<const char*> expected;
+    };
+    const Case cases[] = {
+        {"Added", [](Canvas* root, Image*, Image*) { Add<Image>("N", root->transform(), {0, 0, 5, 5}); }, {"A", "B", "N"}},
+        {"Disabled", [](Canvas*, Image* a, Image*) { a->set_enabled(false); }, {"B"}},
+        {"Deactivated", [](Canvas*, Image*, Image* b) { b->sceneObject()->SetActive(false); }, {"A"}},
+        {"Reordered", [](Canvas*, Image*, Image* b) { b->transform()->SetAsFirstSibling(); }, {"B", "A"}},
+        {"MovedOut", [](Canvas*, Image* a, Image*) { a->transform()->SetParent(nullptr, false); }, {"B"}},
+        {"Destroyed", [](Canvas*, Image*, Image* b) { engine::Engine::DestroyImmediate(b->sceneObject()); }, {"A"}},
+        {"NestedCanvasTakesIt", [](Canvas*, Image* a, Image*) { a->sceneObject()->AddComponent<Canvas>(); }, {"B"}},
+        {"CanvasDisabled", [](Canvas* root, Image*, Image*) { root->set_enabled(false); }, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        vanta::TestResets::RunAll();
+        engine::Screen::HostSetSize(kScreenW, kScreenH);
+        Install();
+        Canvas* root = MakeCanvas();
+        auto* a = Add<Image>("A", root->transform(), {0, 0, 10, 10});
+        auto* b = Add<Image>("B", root->transform(), {20, 0, 10, 10});
+        Frame();
+        ASSERT_EQ(root->graphics().size(), 2u);
+        c.change(root, a, b);
+        std::vector<std::string> names;
+        for (Graphic* g : root->graphics()) names.push_back(g->sceneObject()->name());
+        EXPECT_EQ(names, std::vector<std::string>(c.expected.begin(), c.expected.end()));
+    }
+}
+
+TEST_F(UiTest, RectangleOfATransform) {
+    engine::Transform* plain = engine::SceneObject::Create("Plain")->transform();
+    RectTransform* rect = Rect("Rect");
+    EXPECT_EQ(RectTransform::Of(plain), nullptr);
+    EXPECT_EQ(RectTransform::Of(static_cast<engine::Transform*>(rect)), rect);
+    EXPECT_EQ(RectTransform::Of(static_cast<engine::Transform*>(nullptr)), nullptr);
 }
 
 TEST_F(UiTest, GraphicsInHierarchyOrderAndNestedCanvases) {

@@ -36,11 +36,17 @@ public:
             .Base<engine::Behaviour>()
             .Field("label", &Probe::label)
             .Field("sprite", &Probe::sprite)
-            .Field("target", &Probe::target);
+            .Field("target", &Probe::target)
+            .Field("labels", &Probe::labels)
+            .Field("targets", &Probe::targets)
+            .Field("assets", &Probe::assets);
     }
     std::string label;
     engine::ObjRef<engine::Asset> sprite;
     engine::ObjRef<engine::SceneObject> target;
+    std::vector<std::string> labels;
+    std::vector<engine::ObjRef<engine::SceneObject>> targets;
+    std::vector<engine::ObjRef<engine::Asset>> assets;
 };
 
 class PackedWorld : public ::testing::Test {

@@ -6,6 +6,7 @@
 #include "platform/engine/assets/assets_manifest.h"
 #include "platform/engine/assets/bundle.h"
 #include "platform/engine/assets/bundle_format.h"
+#include "platform/engine/assets/object_tree.h"
 #include "vanta/assets/list/asset_list.h"
 
 namespace vanta::test {
@@ -245,6 +246,16 @@ TEST_F(VantaPack, TemplatesAreCheckedAgainstTheComponentTypes) {
         {R"({"transform": {"position": [0, 0, 0], "euler": [0, 0, 0], "rotation": [0, 0, 0, 1]}})", "not both"},
         {R"({"children": [{"components": [{"type": "Image", "fields": {"sprite": {"ref": "x", "kind": 1}}}]}]})",
          "unknown key \"kind\""},
+        {R"({"components": [{"type": "LoaderTestProbe", "fields": {"labels": "a"}}]})",
+         "the field is string[] and takes a list of strings"},
+        {R"({"components": [{"type": "LoaderTestProbe", "fields": {"labels": ["a", 2]}}]})",
+         "item 1 of the string[] field is not a string"},
+        {R"({"components": [{"type": "LoaderTestProbe", "fields": {"targets": [null, "Child"]}}]})",
+         "item 1 of the object[] field is not a reference or null"},
+        {R"({"components": [{"type": "LoaderTestProbe", "fields": {"targets": {"ref": "."}}}]})",
+         "the field is object[] and takes a list of references or nulls"},
+        {R"({"components": [{"type": "LoaderTestProbe", "fields": {"targets": [{"ref": "Nope"}]}}]})",
+         "'Nope' names no object of the tree"},
     };
     int n = 0;
     for (const Case& c : cases) {
@@ -262,6 +273,45 @@ TEST_F(VantaPack, TemplatesAreCheckedAgainstTheComponentTypes) {
     }
 }
 
+// Lists of strings and of references: packed, loaded, instantiated (references
+// into the tree follow the copy), and written back out by the tree writer.
+TEST_F(VantaPack, ListFieldsRoundTrip) {
+    Source("Art/Lists.template.json", R"({"name": "Root",
+      "components": [{"type": "LoaderTestProbe", "fields": {
+        "labels": ["a", "", "中文"],
+        "targets": [{"ref": "Child"}, null, {"ref": "."}],
+        "assets": [{"asset": "Art/Icon.png"}, null]}}],
+      "children": [{"name": "Child"}, {"name": "Empty", "components": [{"type": "LoaderTestProbe", "fields": {"labels": []}}]}]})");
+    Pack(R"({"bundles": [{"name": "lists.awb", "files": ["Art/Icon.png", "Art/Lists.template.json"]}]})");
+    auto* b = engine::AssetBundle::LoadFromFile((statics() / "lists.awb").string());
+    ASSERT_NE(b, nullptr);
+    auto* tmpl = b->LoadAsset<engine::SceneObject>("Art/Lists.template");
+    ASSERT_NE(tmpl, nullptr);
+    engine::SceneObject* copy = engine::Engine::Instantiate(tmpl);
+    auto* probe = copy->GetComponent<Probe>();
+    ASSERT_NE(probe, nullptr);
+    EXPECT_EQ(probe->labels, (std::vector<std::string>{"a", "", "中文"}));
+    ASSERT_EQ(probe->targets.size(), 3u);
+    EXPECT_EQ(probe->targets[0].get(), copy->transform()->GetChild(0)->sceneObject()) << "the copy's child, not the template's";
+    EXPECT_EQ(probe->targets[1].get(), nullptr);
+    EXPECT_EQ(probe->targets[2].get(), copy);
+    ASSERT_EQ(probe->assets.size(), 2u);
+    EXPECT_NE(probe->assets[0].get(), nullptr);
+    EXPECT_EQ(probe->assets[1].get(), nullptr);
+    EXPECT_TRUE(copy->transform()->GetChild(1)->sceneObject()->GetComponent<Probe>()->labels.empty());
+
+    // The tree writer stores the lists; reading them back builds the same values.
+    const engine::StoredTree stored = engine::CaptureTree(*copy);
+    const engine::StoredTree decoded = engine::DecodeTree(engine::EncodeTree(stored), "lists");
+    EXPECT_EQ(decoded, stored);
+    std::vector<engine::SceneObject*> rebuilt = engine::BuildTree(decoded, nullptr, "lists");
+    ASSERT_FALSE(rebuilt.empty());
+    auto* again = rebuilt[0]->GetComponent<Probe>();
+    EXPECT_EQ(again->labels, probe->labels);
+    EXPECT_EQ(again->targets[0].get(), rebuilt[0]->transform()->GetChild(0)->sceneObject());
+    EXPECT_EQ(again->targets[2].get(), rebuilt[0]);
+}
+
 // The schema file round-trips, and a damaged one names its line and column.
 TEST_F(VantaPack, TheComponentSchemaFile) {
     const pack::ComponentSchema live = pack::ComponentSchema::FromRegistry();
@@ -273,6 +323,10 @@ TEST_F(VantaPack, TheComponentSchemaFile) {
     EXPECT_TRUE(again.IsA(*image, "Graphic"));
     ASSERT_NE(again.FindField(*image, "enabled"), nullptr) << "fields of the bases count";
     EXPECT_EQ(again.FindField(*image, "color")->kind, engine::FieldKind::Color);
+    const auto* probe = again.Find("LoaderTestProbe");
+    ASSERT_NE(probe, nullptr);
+    EXPECT_EQ(again.FindField(*probe, "labels")->kind, engine::FieldKind::StringList);
+    EXPECT_EQ(again.FindField(*probe, "targets")->kind, engine::FieldKind::ObjectRefList);
     EXPECT_TRUE(again.IsA(*image, "Behaviour"));
     EXPECT_NE(again.Find("LoaderTestProbe"), nullptr) << "the live registry holds what this process registered";
     const std::pair<const char*, const char*> bad[] = {

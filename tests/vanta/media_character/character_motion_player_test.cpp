@@ -52,6 +52,24 @@ protected:
     character::RenderMode m_Mode = character::RenderMode::AfterRendering;
 };
 
+// Templates author the textures as one list field; its items must be textures.
+TEST_F(CharacterPlayerTest, TexturesAreOneListField) {
+    CharacterMotionPlayer* p = Slime();
+    const engine::FieldInfo* f = engine::ComponentTypes::Of<CharacterMotionPlayer>().FindField("textureFiles");
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(f->kind, engine::FieldKind::ObjectRefList);
+    engine::Texture* first = p->textureFiles().at(0);
+    engine::Texture* second = engine::Texture2D::Create("second", 2, 2);
+    using List = std::vector<engine::Object*>;
+    constexpr auto kList = static_cast<std::size_t>(engine::FieldKind::ObjectRefList);
+    f->set(*p, engine::FieldValue(std::in_place_index<kList>, List{first, second}));
+    EXPECT_EQ(p->textureFiles(), (std::vector<engine::Texture*>{first, second}));
+    EXPECT_THROW(f->set(*p, engine::FieldValue(std::in_place_index<kList>, List{first, p->sceneObject()})), ArgumentException);
+    EXPECT_EQ(p->textureFiles().size(), 2u) << "a refused list changes nothing";
+    auto* copy = Engine::Instantiate(p->sceneObject())->GetComponent<CharacterMotionPlayer>();
+    EXPECT_EQ(copy->textureFiles(), p->textureFiles());
+}
+
 TEST_F(CharacterPlayerTest, TheTransformAtStartFixesWhereTheModelIsDrawn) {
     OrthoCamera(1);
     CharacterMotionPlayer* p = Slime({2, 3, 0});

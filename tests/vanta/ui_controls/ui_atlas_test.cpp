@@ -1,5 +1,6 @@
 // Sprite atlas references, font references and the world sprite mesh.
 #include "../assets/pack_fixture.h"
+#include "platform/engine/assets/bundle.h"
 #include "platform/engine/assets/sprite.h"
 #include "platform/engine/objects/scene_object.h"
 #include "vanta/ui/controls/combined_sprite_renderer.h"
@@ -94,6 +95,32 @@ TEST_F(AtlasWorld, OnDemandLoadingByDirectoryOrByListedPath) {
     engine::Sprite* held = NewSprite("held");
     byDir->SetSprites({"coin"}, {held});
     EXPECT_EQ(byDir->GetSprite("coin"), held);
+}
+
+// An atlas authored in a template: its held sprites, their names and its paths.
+TEST_F(AtlasWorld, AuthoredInATemplate) {
+    engine::ComponentTypes::Register<UIAtlas>();
+    SourcePng("Art/star.png", 4, 4);
+    SourcePng("Art/moon.png", 6, 6);
+    Source("Art/Atlas.template.json", R"({"components": [{"type": "UIAtlas", "fields": {
+        "m_Sprites": [{"asset": "Art/star.png"}, {"asset": "Art/moon.png"}],
+        "m_SpriteNames": ["star", "moon"],
+        "m_SpritePaths": ["Icons.atlas/gem.png"]}}]})");
+    Pack(R"({"bundles": [{"name": "atlas.awb", "files": ["Art/star.png", "Art/moon.png", "Art/Atlas.template.json"]}]})");
+    auto* bundle = engine::AssetBundle::LoadFromFile((statics() / "atlas.awb").string());
+    ASSERT_NE(bundle, nullptr);
+    auto* tmpl = bundle->LoadAsset<engine::SceneObject>("Art/Atlas.template");
+    ASSERT_NE(tmpl, nullptr);
+    auto* atlas = engine::Engine::Instantiate(tmpl)->GetComponent<UIAtlas>();
+    ASSERT_NE(atlas, nullptr);
+    EXPECT_EQ(atlas->spriteNames(), (std::vector<std::string>{"star", "moon"}));
+    EXPECT_EQ(atlas->spritePaths(), std::vector<std::string>{"Icons.atlas/gem.png"});
+    EXPECT_EQ(atlas->spriteCount(), 3);
+    engine::Sprite* star = atlas->GetSprite("star");
+    ASSERT_NE(star, nullptr);
+    EXPECT_EQ(star, bundle->LoadAsset<engine::Sprite>("Art/star.png"));
+    ASSERT_NE(atlas->GetSprite("moon"), nullptr);
+    EXPECT_FLOAT_EQ(atlas->GetSprite("moon")->rect().width, 6);
 }
 
 // ---- CombinedSpriteRenderer ----

@@ -20,6 +20,8 @@ namespace {
 
 // No field value needs more numbers than a matrix.
 constexpr std::uint32_t kMaxFloats = 16;
+// A bound on authored lists, so a damaged count cannot ask for gigabytes.
+constexpr std::uint32_t kMaxItems = 65536;
 
 void WriteValue(ByteWriter& w, const StoredValue& v) {
     StoredValue::Kind kind = v.kind;
@@ -37,10 +39,20 @@ void WriteValue(ByteWriter& w, const StoredValue& v) {
             for (float f : v.floats) w.F32(f);
             break;
         case StoredValue::Kind::Ref: WriteStoredRef(w, v.ref); break;
+        case StoredValue::Kind::List:
+            if (v.items.size() > kMaxItems) throw ArgumentException("A stored list holds at most 65536 items.", "value");
+            w.U32(static_cast<std::uint32_t>(v.items.size()));
+            for (const StoredValue& item : v.items) {
+                if (item.kind != StoredValue::Kind::Null && item.kind != StoredValue::Kind::String &&
+                    item.kind != StoredValue::Kind::Ref)
+                    throw ArgumentException("A stored list holds only strings, references and nulls.", "value");
+                WriteValue(w, item);
+            }
+            break;
     }
 }
 
-StoredValue ReadValue(ByteReader& r) {
+StoredValue ReadValue(ByteReader& r, bool inList = false) {
     StoredValue v;
     std::uint8_t k = r.U8();
     switch (k) {
@@ -60,6 +72,22 @@ StoredValue ReadValue(ByteReader& r) {
         case 6: {
             v.kind = StoredValue::Kind::Ref;
             v.ref = ReadStoredRef(r, true);
+            break;
+        }
+        case 7: {
+            if (inList) r.Fail("a list inside a list");
+            const std::uint32_t n = r.U32();
+            if (n > kMaxItems) r.Fail("a list holds " + std::to_string(n) + " items");
+            std::vector<StoredValue> items;
+            items.reserve(n);
+            for (std::uint32_t i = 0; i < n; ++i) {
+                StoredValue item = ReadValue(r, true);
+                if (item.kind != StoredValue::Kind::Null && item.kind != StoredValue::Kind::String &&
+                    item.kind != StoredValue::Kind::Ref)
+                    r.Fail("a list item of kind " + std::to_string(static_cast<int>(item.kind)));
+                items.push_back(std::move(item));
+            }
+            v = StoredValue::List(std::move(items));
             break;
         }
         default: r.Fail("unknown value kind " + std::to_string(k));
@@ -124,10 +152,15 @@ StoredTree ReadTree(ByteReader& r) {
     }
     for (std::uint32_t i = 0; i < count; ++i)
         for (const auto& c : tree.nodes[i].components)
-            for (const auto& [name, v] : c.fields)
-                if (v.kind == StoredValue::Kind::Ref && v.ref.kind == StoredRef::Kind::Tree && v.ref.node >= count)
-                    r.Fail("field '" + name + "' of node " + std::to_string(i) + " refers to node " +
-                           std::to_string(v.ref.node));
+            for (const auto& [name, v] : c.fields) {
+                auto check = [&](const StoredValue& x) {
+                    if (x.kind == StoredValue::Kind::Ref && x.ref.kind == StoredRef::Kind::Tree && x.ref.node >= count)
+                        r.Fail("field '" + name + "' of node " + std::to_string(i) + " refers to node " +
+                               std::to_string(x.ref.node));
+                };
+                check(v);
+                for (const StoredValue& item : v.items) check(item);
+            }
     return tree;
 }
 
@@ -171,7 +204,7 @@ FieldValue Make(T v) {
 constexpr std::size_t Idx(FieldKind k) { return static_cast<std::size_t>(k); }
 
 // The field's value from a stored one; throws ArgumentException with the reason.
-FieldValue Convert(const StoredValue& v, FieldKind kind, Object* ref) {
+FieldValue Convert(const StoredValue& v, FieldKind kind, Object* ref, const std::vector<Object*>& refs) {
     using K = StoredValue::Kind;
     auto floats = [&](std::size_t n) {
         if (v.kind != K::Floats || v.floats.size() != n)
@@ -222,6 +255,26 @@ FieldValue Convert(const StoredValue& v, FieldKind kind, Object* ref) {
         case FieldKind::ObjectRef:
             if (v.kind != K::Null && v.kind != K::Ref) throw ArgumentException("expects a reference", "value");
             return Make<Idx(FieldKind::ObjectRef)>(ref);
+        case FieldKind::StringList: {
+            if (v.kind == K::Null) return Make<Idx(FieldKind::StringList)>(std::vector<std::string>());
+            if (v.kind != K::List) throw ArgumentException("expects a list of strings", "value");
+            std::vector<std::string> out;
+            for (std::size_t i = 0; i < v.items.size(); ++i) {
+                if (v.items[i].kind != K::String)
+                    throw ArgumentException("expects a list of strings (item " + std::to_string(i) + " is not one)", "value");
+                out.push_back(v.items[i].text);
+            }
+            return Make<Idx(FieldKind::StringList)>(std::move(out));
+        }
+        case FieldKind::ObjectRefList: {
+            if (v.kind == K::Null) return Make<Idx(FieldKind::ObjectRefList)>(std::vector<Object*>());
+            if (v.kind != K::List) throw ArgumentException("expects a list of references", "value");
+            for (std::size_t i = 0; i < v.items.size(); ++i)
+                if (v.items[i].kind != K::Null && v.items[i].kind != K::Ref)
+                    throw ArgumentException("expects a list of references (item " + std::to_string(i) + " is not one)",
+                                            "value");
+            return Make<Idx(FieldKind::ObjectRefList)>(refs);
+        }
     }
     throw ArgumentException("has an unknown kind", "value");
 }
@@ -310,22 +363,28 @@ std::vector<SceneObject*> BuildTree(const StoredTree& tree, StoredRefResolver* r
                         continue;
                     }
                     try {
-                        Object* target = nullptr;
-                        if (value.kind == StoredValue::Kind::Ref) {
-                            if (value.ref.kind == StoredRef::Kind::Tree) {
-                                if (value.ref.node >= objs.size())
+                        auto resolve = [&](const StoredValue& v) -> Object* {
+                            if (v.kind != StoredValue::Kind::Ref) return nullptr;
+                            Object* target = nullptr;
+                            if (v.ref.kind == StoredRef::Kind::Tree) {
+                                if (v.ref.node >= objs.size())
                                     throw ArgumentException("refers to a node outside the tree", "value");
-                                target = SelectInTree(objs, value.ref);
+                                target = SelectInTree(objs, v.ref);
                             } else {
-                                target = resolver ? resolver->Resolve(value.ref) : ResolveOutside(value.ref);
+                                target = resolver ? resolver->Resolve(v.ref) : ResolveOutside(v.ref);
                                 if (!target)
                                     Log::Warning(what + ": '" + NodePath(tree, i) + "': " + n.components[c].type + "." +
-                                                 name + " refers to '" + value.ref.name + "', which was not found.");
+                                                 name + " refers to '" + v.ref.name + "', which was not found.");
                             }
                             if (target && f->accepts && !f->accepts(target))
                                 throw ArgumentException("cannot refer to '" + target->name() + "'", "value");
-                        }
-                        f->set(*comp, Convert(value, f->kind, target));
+                            return target;
+                        };
+                        Object* target = resolve(value);
+                        std::vector<Object*> targets;
+                        if (f->kind == FieldKind::ObjectRefList)
+                            for (const StoredValue& item : value.items) targets.push_back(resolve(item));
+                        f->set(*comp, Convert(value, f->kind, target, targets));
                     } catch (const FormatException&) {
                         throw;
                     } catch (const std::exception& e) {
@@ -456,6 +515,16 @@ struct Capture {
                 return StoredValue::Floats({v.x, v.y, v.width, v.height});
             }
             case FieldKind::ObjectRef: return StoredValue::Reference(RefTo(std::get<Object*>(fv), context));
+            case FieldKind::StringList: {
+                std::vector<StoredValue> items;
+                for (const std::string& t : std::get<std::vector<std::string>>(fv)) items.push_back(StoredValue::String(t));
+                return StoredValue::List(std::move(items));
+            }
+            case FieldKind::ObjectRefList: {
+                std::vector<StoredValue> items;
+                for (Object* o : std::get<std::vector<Object*>>(fv)) items.push_back(StoredValue::Reference(RefTo(o, context)));
+                return StoredValue::List(std::move(items));
+            }
         }
         return {};
     }

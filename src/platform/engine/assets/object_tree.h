@@ -5,8 +5,8 @@
 // tag and components; component 0 is the transform. Components are stored by
 // their registered type name with their authored fields by name (the component
 // type registry of component_type.h is the one description of both), so the
-// values are generic: flags, integers, numbers, strings, number lists and
-// references. Values take the field's kind when the tree is built.
+// values are generic: flags, integers, numbers, strings, number lists,
+// references and lists of strings or references. Values take the field's kind when the tree is built.
 //
 // References name what they point at: a node of the same tree (and optionally
 // one of its components), a stored asset (by bundle, name and type), a built-in
@@ -49,7 +49,7 @@ struct StoredRef {
 };
 
 struct StoredValue {
-    enum class Kind : std::uint8_t { Null = 0, Bool = 1, Int = 2, Float = 3, String = 4, Floats = 5, Ref = 6 };
+    enum class Kind : std::uint8_t { Null = 0, Bool = 1, Int = 2, Float = 3, String = 4, Floats = 5, Ref = 6, List = 7 };
     Kind kind = Kind::Null;
     bool boolean = false;
     std::int64_t integer = 0;
@@ -57,6 +57,8 @@ struct StoredValue {
     std::string text;
     std::vector<float> floats;
     StoredRef ref;
+    // List: strings, references and nulls (no nested lists).
+    std::vector<StoredValue> items;
 
     static StoredValue Bool(bool v) {
         StoredValue s;
@@ -92,6 +94,13 @@ struct StoredValue {
         StoredValue s;
         s.kind = r.kind == StoredRef::Kind::None ? Kind::Null : Kind::Ref;
         s.ref = std::move(r);
+        return s;
+    }
+
+    static StoredValue List(std::vector<StoredValue> v) {
+        StoredValue s;
+        s.kind = Kind::List;
+        s.items = std::move(v);
         return s;
     }
 

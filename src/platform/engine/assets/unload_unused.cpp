@@ -83,6 +83,10 @@ private:
                     for (const FieldInfo& f : t->fields())
                         if (f.kind == FieldKind::ObjectRef)
                             Visit(std::get<static_cast<std::size_t>(FieldKind::ObjectRef)>(f.get(*c)));
+                        else if (f.kind == FieldKind::ObjectRefList) {
+                            const FieldValue list = f.get(*c);
+                            for (Object* o : std::get<static_cast<std::size_t>(FieldKind::ObjectRefList)>(list)) Visit(o);
+                        }
                 m_Refs.clear();
                 c->CollectReferences(m_Refs);
                 for (Object* r : m_Refs) Visit(r);

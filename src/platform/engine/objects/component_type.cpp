@@ -60,13 +60,15 @@ const char* FieldKindName(FieldKind kind) noexcept {
         case FieldKind::Color: return "Color";
         case FieldKind::Rect: return "Rect";
         case FieldKind::ObjectRef: return "object";
+        case FieldKind::StringList: return "string[]";
+        case FieldKind::ObjectRefList: return "object[]";
     }
     return "?";
 }
 
 namespace detail {
 void ThrowFieldMismatch(const std::string& field, FieldKind expected, std::size_t got) {
-    const char* gotName = got <= static_cast<std::size_t>(FieldKind::ObjectRef) ? FieldKindName(static_cast<FieldKind>(got)) : "?";
+    const char* gotName = got <= static_cast<std::size_t>(FieldKind::ObjectRefList) ? FieldKindName(static_cast<FieldKind>(got)) : "?";
     throw ArgumentException("Field '" + field + "' holds a " + FieldKindName(expected) + ", not a " + gotName + ".",
                             "value");
 }
@@ -183,6 +185,12 @@ void ComponentTypes::CopyFields(const Component& src, Component& dst, const Clon
             if (map && f.kind == FieldKind::ObjectRef) {
                 Object*& o = std::get<static_cast<std::size_t>(FieldKind::ObjectRef)>(v);
                 if (o) {
+                    Object* mapped = map->Map(o);
+                    if (!f.accepts || f.accepts(mapped)) o = mapped;
+                }
+            } else if (map && f.kind == FieldKind::ObjectRefList) {
+                for (Object*& o : std::get<static_cast<std::size_t>(FieldKind::ObjectRefList)>(v)) {
+                    if (!o) continue;
                     Object* mapped = map->Map(o);
                     if (!f.accepts || f.accepts(mapped)) o = mapped;
                 }

@@ -62,14 +62,17 @@ enum : std::uint16_t {
 };
 }  // namespace Calls
 
-enum class FieldKind { Bool, Int, Float, String, Vector2, Vector3, Vector4, Quaternion, Color, Rect, ObjectRef };
+// Lists: std::vector<std::string> and std::vector<ObjRef<T>> members.
+enum class FieldKind { Bool, Int, Float, String, Vector2, Vector3, Vector4, Quaternion, Color, Rect, ObjectRef, StringList, ObjectRefList };
 
 // "bool", "int", "float", "string", "Vector2", "Vector3", "Vector4", "Quaternion",
-// "Color", "Rect", "object".
+// "Color", "Rect", "object", "string[]", "object[]".
 const char* FieldKindName(FieldKind kind) noexcept;
+constexpr bool IsListKind(FieldKind k) noexcept { return k == FieldKind::StringList || k == FieldKind::ObjectRefList; }
 
 // Alternative index == FieldKind.
-using FieldValue = std::variant<bool, int, float, std::string, Vector2, Vector3, Vector4, Quaternion, Color, Rect, Object*>;
+using FieldValue = std::variant<bool, int, float, std::string, Vector2, Vector3, Vector4, Quaternion, Color, Rect, Object*,
+                                std::vector<std::string>, std::vector<Object*>>;
 
 struct FieldInfo {
     std::string name;
@@ -78,7 +81,7 @@ struct FieldInfo {
     // Throws ArgumentException when the value's kind differs or an object reference
     // has the wrong type.
     std::function<void(Component&, const FieldValue&)> set;
-    // ObjectRef fields: whether an object fits the field's type.
+    // ObjectRef and ObjectRefList fields: whether an object fits the field's (element) type.
     std::function<bool(const Object*)> accepts;
 };
 
@@ -153,11 +156,18 @@ template <> struct FieldKindOf<Vector4> { static constexpr FieldKind kind = Fiel
 template <> struct FieldKindOf<Quaternion> { static constexpr FieldKind kind = FieldKind::Quaternion; };
 template <> struct FieldKindOf<Color> { static constexpr FieldKind kind = FieldKind::Color; };
 template <> struct FieldKindOf<Rect> { static constexpr FieldKind kind = FieldKind::Rect; };
+template <> struct FieldKindOf<std::vector<std::string>> { static constexpr FieldKind kind = FieldKind::StringList; };
 
 template <class V>
 struct IsObjRef : std::false_type {};
 template <class U>
 struct IsObjRef<ObjRef<U>> : std::true_type {
+    using Target = U;
+};
+template <class V>
+struct IsObjRefList : std::false_type {};
+template <class U>
+struct IsObjRefList<std::vector<ObjRef<U>>> : std::true_type {
     using Target = U;
 };
 
@@ -167,10 +177,15 @@ struct IsObjRef<ObjRef<U>> : std::true_type {
 // Stored form <-> FieldValue. Enums are stored as int.
 template <class V>
 FieldValue ToFieldValue(const V& v) {
-    if constexpr (IsObjRef<V>::value)
+    if constexpr (IsObjRef<V>::value) {
         return FieldValue(std::in_place_index<static_cast<std::size_t>(FieldKind::ObjectRef)>,
                           static_cast<Object*>(v.get()));
-    else if constexpr (std::is_enum_v<V>)
+    } else if constexpr (IsObjRefList<V>::value) {
+        std::vector<Object*> out;
+        out.reserve(v.size());
+        for (const auto& r : v) out.push_back(static_cast<Object*>(r.get()));
+        return FieldValue(std::in_place_index<static_cast<std::size_t>(FieldKind::ObjectRefList)>, std::move(out));
+    } else if constexpr (std::is_enum_v<V>)
         return FieldValue(std::in_place_index<static_cast<std::size_t>(FieldKind::Int)>, static_cast<int>(v));
     else
         return FieldValue(std::in_place_index<static_cast<std::size_t>(FieldKindOf<V>::kind)>, v);
@@ -180,6 +195,8 @@ template <class V>
 constexpr FieldKind KindOf() {
     if constexpr (IsObjRef<V>::value)
         return FieldKind::ObjectRef;
+    else if constexpr (IsObjRefList<V>::value)
+        return FieldKind::ObjectRefList;
     else if constexpr (std::is_enum_v<V>)
         return FieldKind::Int;
     else
@@ -197,6 +214,15 @@ V FromFieldValue(const std::string& field, const FieldValue& fv) {
         U* u = dynamic_cast<U*>(o);
         if (!u) ThrowFieldRefType(field, o);
         return V(u);
+    } else if constexpr (IsObjRefList<V>::value) {
+        using U = typename IsObjRefList<V>::Target;
+        V out;
+        for (Object* o : std::get<static_cast<std::size_t>(FieldKind::ObjectRefList)>(fv)) {
+            U* u = o ? dynamic_cast<U*>(o) : nullptr;
+            if (o && !u) ThrowFieldRefType(field, o);
+            out.emplace_back(u);
+        }
+        return out;
     } else if constexpr (std::is_enum_v<V>) {
         return static_cast<V>(std::get<static_cast<std::size_t>(FieldKind::Int)>(fv));
     } else {
@@ -208,6 +234,9 @@ template <class V>
 std::function<bool(const Object*)> RefAcceptor() {
     if constexpr (IsObjRef<V>::value) {
         using U = typename IsObjRef<V>::Target;
+        return [](const Object* o) { return !o || dynamic_cast<const U*>(o) != nullptr; };
+    } else if constexpr (IsObjRefList<V>::value) {
+        using U = typename IsObjRefList<V>::Target;
         return [](const Object* o) { return !o || dynamic_cast<const U*>(o) != nullptr; };
     } else {
         return {};

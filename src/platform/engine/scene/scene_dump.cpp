@@ -64,6 +64,16 @@ std::string ValueText(const FieldValue& v) {
             Object* o = std::get<Object*>(v);
             return o ? Quote(o->name()) : "null";
         }
+        case FieldKind::StringList: {
+            std::string out = "[";
+            for (const std::string& t : std::get<std::vector<std::string>>(v)) out += (out.size() > 1 ? ", " : "") + Quote(t);
+            return out + "]";
+        }
+        case FieldKind::ObjectRefList: {
+            std::string out = "[";
+            for (Object* o : std::get<std::vector<Object*>>(v)) out += (out.size() > 1 ? ", " : "") + (o ? Quote(o->name()) : "null");
+            return out + "]";
+        }
     }
     return "?";
 }

@@ -1,10 +1,14 @@
 #include "platform/ui/controls/input_field.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "platform/core/utf.h"
 #include "platform/engine/objects/scene_object.h"
 #include "platform/engine/services/input.h"
+#include "platform/engine/services/time.h"
+#include "platform/ui/mesh_graphic.h"
+#include "platform/ui/rect_transform.h"
 #include "platform/ui/events/event_system.h"
 
 namespace vanta::ui {
@@ -17,6 +21,10 @@ bool IsDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
 bool IsAsciiLetter(char16_t c) { return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z'); }
 char16_t Upper(char16_t c) { return c >= u'a' && c <= u'z' ? static_cast<char16_t>(c - 32) : c; }
 char16_t Lower(char16_t c) { return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c + 32) : c; }
+bool IsHigh(char16_t c) { return c >= 0xD800 && c <= 0xDBFF; }
+bool IsLow(char16_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
+// Letters, digits, '_' and everything beyond ASCII (CJK, accents) make words.
+bool IsWordUnit(char16_t c) { return IsDigit(c) || IsAsciiLetter(c) || c == u'_' || c >= 0x80; }
 }  // namespace
 
 // ---- text and settings
@@ -241,7 +249,9 @@ void InputField::ActivateInputField() {
 void InputField::DeactivateInputField() {
     if (!m_Focused) return;
     m_Focused = false;
+    m_DragSelecting = false;
     m_CaretAnchor = m_CaretFocus;
+    UpdateCaretGeometry();
     onEndEdit.Invoke(m_Text);
 }
 
@@ -297,14 +307,44 @@ void InputField::OnUpdateSelected(BaseEventData& e) {
         if (!typed.empty()) Append(typed);
     }
     if (done) DeactivateInputField();
+    else UpdateCaretGeometry();
     // Keys belong to the field while it edits: no navigation or submit besides.
     e.Use();
+}
+
+void InputField::OnPointerDown(PointerEventData& e) {
+    Selectable::OnPointerDown(e);
+    if (e.button != PointerEventData::InputButton::Left || !IsInteractable()) return;
+    // The field takes the keys even when navigation would not select it.
+    if (EventSystem* es = e.eventSystem(); es && es->currentSelectedGameObject() != sceneObject())
+        es->SetSelectedGameObject(sceneObject(), &e);
+    ActivateInputField();
+    if (!m_Focused) return;
+    if (const int i = IndexAtScreenPoint(e); i >= 0) set_caretPosition(i);
+    UpdateCaretGeometry();
 }
 
 void InputField::OnPointerClick(PointerEventData& e) {
     if (e.button != PointerEventData::InputButton::Left) return;
     ActivateInputField();
+    if (m_Focused && e.clickCount >= 2) {
+        SelectWordAt(m_CaretFocus);
+        UpdateCaretGeometry();
+    }
 }
+
+void InputField::OnBeginDrag(PointerEventData& e) {
+    m_DragSelecting = m_Focused && e.button == PointerEventData::InputButton::Left;
+}
+
+void InputField::OnDrag(PointerEventData& e) {
+    if (!m_DragSelecting || !m_Focused) return;
+    // The anchor stays where the press put it; the focus follows the pointer.
+    if (const int i = IndexAtScreenPoint(e); i >= 0) set_selectionFocusPosition(i);
+    UpdateCaretGeometry();
+}
+
+void InputField::OnEndDrag(PointerEventData&) { m_DragSelecting = false; }
 
 void InputField::OnSubmit(BaseEventData&) {
     if (!m_Focused) ActivateInputField();
@@ -330,6 +370,205 @@ void InputField::OnDisable() {
     Selectable::OnDisable();
 }
 
+// ---- caret placement and drawing
+
+Color InputField::caretColor() const noexcept {
+    if (m_CustomCaretColor) return m_CaretColor;
+    if (Text* t = m_TextComponent.get()) return t->color();
+    return m_CaretColor;
+}
+
+const TextGenerator* InputField::Layout() {
+    Text* t = m_TextComponent.get();
+    if (!t) return nullptr;
+    RectTransform* rt = t->rectTransform();
+    const Vector2 extents = rt ? rt->rect().size() : Vector2{};
+    // The same text and settings the graphic builds with: its next build reuses this.
+    TextGenerator& g = t->cachedTextGenerator();
+    if (!g.Populate(t->text(), t->GetGenerationSettings(extents))) return nullptr;
+    if (g.characterCount() == 0 || g.lineCount() == 0) return nullptr;
+    return &g;
+}
+
+int InputField::TextToDisplay(int i) const {
+    i = std::clamp(i, 0, length());
+    if (m_InputType != InputType::Password) return i;
+    int d = 0;
+    for (int j = 0; j < i; ++j)
+        if (!(j > 0 && IsLow(m_Text16[j]) && IsHigh(m_Text16[j - 1]))) ++d;
+    return d;
+}
+
+int InputField::DisplayToText(int d) const {
+    if (m_InputType != InputType::Password) {
+        int i = std::clamp(d, 0, length());
+        // Never between the halves of a pair.
+        if (i > 0 && i < length() && IsLow(m_Text16[i]) && IsHigh(m_Text16[i - 1])) ++i;
+        return i;
+    }
+    int j = 0;
+    for (int k = 0; k < d && j < length(); ++k) {
+        ++j;
+        if (j < length() && IsLow(m_Text16[j]) && IsHigh(m_Text16[j - 1])) ++j;
+    }
+    return j;
+}
+
+namespace {
+// The line holding display index d: the last one that starts at or before it.
+int LineOf(const TextGenerator& g, int d) {
+    int l = 0;
+    for (int i = 0; i < g.lineCount(); ++i)
+        if (g.lines()[static_cast<std::size_t>(i)].startCharIdx <= d) l = i;
+    return l;
+}
+// Display units the caret can reach: the text, not the terminal character.
+int LastIndex(const TextGenerator& g, const Text& t) {
+    return std::min(g.characterCount() - 1, static_cast<int>(utf::Utf8ToUtf16(t.text()).size()));
+}
+}  // namespace
+
+int InputField::GetCharacterIndexFromPosition(Vector2 p) {
+    const TextGenerator* g = Layout();
+    if (!g) return 0;
+    const auto& lines = g->lines();
+    const auto& chars = g->characters();
+    const int last = LastIndex(*g, *m_TextComponent.get());
+    // Above the first line is the first line, below the last the last (of those shown).
+    int l = 0;
+    for (int i = 0; i < g->lineCount(); ++i) {
+        const TextLine& line = lines[static_cast<std::size_t>(i)];
+        if (line.startCharIdx > last || (i > 0 && line.startCharIdx >= g->characterCountVisible())) break;
+        if (p.y <= line.topY) l = i;
+    }
+    const int start = lines[static_cast<std::size_t>(l)].startCharIdx;
+    // A caret on a broken line stops before the break; a wrapped line's next
+    // start belongs to the next line.
+    const int end = l + 1 < g->lineCount() ? std::max(start, lines[static_cast<std::size_t>(l + 1)].startCharIdx - 1) : last;
+    for (int i = start; i < end; ++i) {
+        const TextCharacter& c = chars[static_cast<std::size_t>(i)];
+        if (p.x < c.cursorPos.x + std::max(0.0f, c.charWidth) / 2) return DisplayToText(i);
+    }
+    return DisplayToText(end);
+}
+
+int InputField::IndexAtScreenPoint(const PointerEventData& e) {
+    Text* t = m_TextComponent.get();
+    RectTransform* rt = t ? t->rectTransform() : nullptr;
+    if (!rt) return -1;
+    Vector2 local;
+    if (!RectTransformUtility::ScreenPointToLocalPointInRectangle(*rt, e.position, e.pressEventCamera(), local)) return -1;
+    return GetCharacterIndexFromPosition(local);
+}
+
+Rect InputField::CaretRect() {
+    Text* t = m_TextComponent.get();
+    RectTransform* rt = t ? t->rectTransform() : nullptr;
+    const float w = static_cast<float>(m_CaretWidth);
+    const TextGenerator* g = Layout();
+    if (!g) {
+        // Nothing laid out (no text, no font): the caret stands at the left edge.
+        const Rect r = rt ? rt->rect() : Rect{};
+        const float h = t ? static_cast<float>(t->fontSize()) : r.height;
+        return {r.x, r.y + r.height - h, w, h};
+    }
+    const int d = std::clamp(TextToDisplay(m_CaretFocus), 0, g->characterCount() - 1);
+    const TextLine& line = g->lines()[static_cast<std::size_t>(LineOf(*g, d))];
+    const float x = std::floor(g->characters()[static_cast<std::size_t>(d)].cursorPos.x);
+    const float top = line.topY - line.leading;
+    return {x, line.topY - line.height, w, top - (line.topY - line.height)};
+}
+
+std::vector<Rect> InputField::SelectionRects() {
+    std::vector<Rect> out;
+    const TextGenerator* g = Layout();
+    if (!g || m_CaretAnchor == m_CaretFocus) return out;
+    const int last = LastIndex(*g, *m_TextComponent.get());
+    const int a = std::min(TextToDisplay(m_CaretAnchor), last), b = std::min(TextToDisplay(m_CaretFocus), last);
+    const int from = std::min(a, b), to = std::max(a, b);
+    const auto& chars = g->characters();
+    for (int l = 0; l < g->lineCount(); ++l) {
+        const TextLine& line = g->lines()[static_cast<std::size_t>(l)];
+        const int start = line.startCharIdx;
+        const int end = l + 1 < g->lineCount() ? g->lines()[static_cast<std::size_t>(l + 1)].startCharIdx : last;
+        const int s = std::max(from, start), e = std::min(to, end);
+        if (s >= e) continue;
+        const float x0 = chars[static_cast<std::size_t>(s)].cursorPos.x;
+        float x1 = x0;
+        for (int i = s; i < e; ++i) {
+            const TextCharacter& c = chars[static_cast<std::size_t>(i)];
+            x1 = std::max(x1, c.cursorPos.x + std::max(0.0f, c.charWidth));
+        }
+        const float top = line.topY - line.leading, bottom = line.topY - line.height;
+        out.push_back({x0, bottom, x1 - x0, top - bottom});
+    }
+    return out;
+}
+
+void InputField::SelectWordAt(int index) {
+    if (m_InputType == InputType::Password) {
+        SelectAll();
+        return;
+    }
+    int a = std::clamp(index, 0, length()), b = a;
+    while (a > 0 && IsWordUnit(m_Text16[static_cast<std::size_t>(a - 1)])) --a;
+    while (b < length() && IsWordUnit(m_Text16[static_cast<std::size_t>(b)])) ++b;
+    if (a == b) return;  // between two non-word characters: nothing to select
+    m_CaretAnchor = a;
+    m_CaretFocus = b;
+}
+
+void InputField::UpdateCaretGeometry() {
+    Text* t = m_TextComponent.get();
+    if (!m_Focused || !t) {
+        if (MeshGraphic* c = m_Caret.get()) c->Clear();
+        return;
+    }
+    MeshGraphic* caret = m_Caret.get();
+    if (!caret) {
+        // A child of the label, stretched over it: the label's local space is its own.
+        auto* go = engine::SceneObject::Create("Caret");
+        auto* rt = go->AddComponent<RectTransform>();
+        rt->SetParent(t->transform(), false);
+        rt->set_anchorMin({0, 0});
+        rt->set_anchorMax({1, 1});
+        rt->set_sizeDelta({0, 0});
+        rt->set_anchoredPosition({0, 0});
+        caret = go->AddComponent<MeshGraphic>();
+        caret->set_raycastTarget(false);
+        m_Caret = caret;
+    }
+    if (RectTransform* own = caret->rectTransform(); own && t->rectTransform()) own->set_pivot(t->rectTransform()->pivot());
+    // A moved caret shows at once and blinks from there.
+    const float now = engine::Time::unscaledTime();
+    if (m_CaretAnchor != m_ShownAnchor || m_CaretFocus != m_ShownFocus) {
+        m_ShownAnchor = m_CaretAnchor;
+        m_ShownFocus = m_CaretFocus;
+        m_BlinkStart = now;
+    }
+    std::vector<UIVertex> verts;
+    std::vector<int> indices;
+    auto quad = [&](const Rect& r, Color color) {
+        const int base = static_cast<int>(verts.size());
+        UIVertex v;
+        v.color = color;
+        for (Vector2 corner : {Vector2{r.x, r.y}, Vector2{r.x, r.y + r.height}, Vector2{r.x + r.width, r.y + r.height},
+                               Vector2{r.x + r.width, r.y}}) {
+            v.position = {corner.x, corner.y, 0};
+            verts.push_back(v);
+        }
+        for (int i : {0, 1, 2, 2, 3, 0}) indices.push_back(base + i);
+    };
+    if (m_CaretAnchor != m_CaretFocus) {
+        for (const Rect& r : SelectionRects()) quad(r, m_SelectionColor);
+    } else {
+        const float period = m_CaretBlinkRate > 0 ? 1 / m_CaretBlinkRate : 0;
+        const bool on = period <= 0 || std::fmod(now - m_BlinkStart, period) < period / 2;
+        if (on) quad(CaretRect(), caretColor());
+    }
+    caret->SetMesh(std::move(verts), std::move(indices));
+}
+
 void InputField::BindType(engine::ComponentTypeBuilder<InputField>& b) {
     b.Name("InputField")
         .Base<Selectable>()
@@ -341,7 +580,12 @@ void InputField::BindType(engine::ComponentTypeBuilder<InputField>& b) {
         .Field("m_CharacterValidation", &InputField::m_Validation)
         .Field("m_ReadOnly", &InputField::m_ReadOnly)
         .Field("m_TextComponent", &InputField::m_TextComponent)
-        .Field("m_Placeholder", &InputField::m_Placeholder);
+        .Field("m_Placeholder", &InputField::m_Placeholder)
+        .Field("m_CaretBlinkRate", &InputField::m_CaretBlinkRate)
+        .Field("m_CaretWidth", &InputField::m_CaretWidth)
+        .Field("m_CustomCaretColor", &InputField::m_CustomCaretColor)
+        .Field("m_CaretColor", &InputField::m_CaretColor)
+        .Field("m_SelectionColor", &InputField::m_SelectionColor);
 }
 
 }  // namespace vanta::ui

@@ -14,7 +14,15 @@
 
 namespace vanta::ui {
 
-class InputField : public Selectable, public IUpdateSelectedHandler, public IPointerClickHandler, public ISubmitHandler {
+class MeshGraphic;
+
+class InputField : public Selectable,
+                   public IUpdateSelectedHandler,
+                   public IPointerClickHandler,
+                   public ISubmitHandler,
+                   public IBeginDragHandler,
+                   public IDragHandler,
+                   public IEndDragHandler {
 public:
     enum class ContentType {
         Standard = 0, Autocorrected = 1, IntegerNumber = 2, DecimalNumber = 3, Alphanumeric = 4, Name = 5,
@@ -83,6 +91,37 @@ public:
     // The selected text (UTF-8), empty without a selection.
     std::string selectedText() const;
 
+    // The caret and selection are drawn in the text component's rectangle by a
+    // child graphic that raycasts ignore. The caret blinks (blinks per second,
+    // 0 keeps it on) and takes the text's colour unless a caret colour is set.
+    float caretBlinkRate() const noexcept { return m_CaretBlinkRate; }
+    void set_caretBlinkRate(float r) noexcept { m_CaretBlinkRate = r < 0 ? 0 : r; }
+    int caretWidth() const noexcept { return m_CaretWidth; }
+    void set_caretWidth(int w) noexcept { m_CaretWidth = w < 1 ? 1 : (w > 5 ? 5 : w); }
+    bool customCaretColor() const noexcept { return m_CustomCaretColor; }
+    void set_customCaretColor(bool v) noexcept { m_CustomCaretColor = v; }
+    Color caretColor() const noexcept;
+    void set_caretColor(Color c) noexcept {
+        m_CaretColor = c;
+        m_CustomCaretColor = true;
+    }
+    Color selectionColor() const noexcept { return m_SelectionColor; }
+    void set_selectionColor(Color c) noexcept { m_SelectionColor = c; }
+    // The graphic that draws them (null until the field first shows a caret).
+    MeshGraphic* caretGraphic() const noexcept { return m_Caret.get(); }
+
+    // The caret index (UTF-16 units of the text) nearest to a point in the text
+    // component's local space, by the generator's line and character lists.
+    int GetCharacterIndexFromPosition(Vector2 localPoint);
+    // The selection as rectangles in the text component's local space, one per
+    // line it covers (empty without a selection).
+    std::vector<Rect> SelectionRects();
+    // The caret's rectangle in the same space.
+    Rect CaretRect();
+    // Rebuilds the caret and selection geometry now (the field does it every
+    // frame while it edits).
+    void UpdateCaretGeometry();
+
     // Types one UTF-16 unit at the caret, as a keyboard would (validation included).
     void Append(char16_t c);
     // Types a text (UTF-8), unit by unit.
@@ -94,7 +133,11 @@ public:
     static char16_t Validate(CharacterValidation v, const std::u16string& text, int pos, char16_t c);
 
     void OnUpdateSelected(BaseEventData& e) override;
+    void OnPointerDown(PointerEventData& e) override;
     void OnPointerClick(PointerEventData& e) override;
+    void OnBeginDrag(PointerEventData& e) override;
+    void OnDrag(PointerEventData& e) override;
+    void OnEndDrag(PointerEventData& e) override;
     void OnSubmit(BaseEventData& e) override;
     void OnSelect(BaseEventData& e) override;
     void OnDeselect(BaseEventData& e) override;
@@ -114,6 +157,14 @@ private:
     void Insert(char16_t c);
     int length() const noexcept { return static_cast<int>(m_Text16.size()); }
     void EnforceContentType();
+    // The text generator of the text component, laid out for its current text.
+    const TextGenerator* Layout();
+    // Display text units <-> text units (they differ for passwords with pairs).
+    int DisplayToText(int i) const;
+    int TextToDisplay(int i) const;
+    int IndexAtScreenPoint(const PointerEventData& e);
+    void ResetBlink();
+    void SelectWordAt(int index);
 
     std::string m_Text;
     std::u16string m_Text16;
@@ -132,6 +183,16 @@ private:
     std::string m_OriginalText;  // restored by Escape
     int m_CaretAnchor = 0;
     int m_CaretFocus = 0;
+
+    float m_CaretBlinkRate = 0.85f;
+    int m_CaretWidth = 1;
+    bool m_CustomCaretColor = false;
+    Color m_CaretColor{50.0f / 255, 50.0f / 255, 50.0f / 255, 1};
+    Color m_SelectionColor{168.0f / 255, 206.0f / 255, 1, 192.0f / 255};
+    engine::ObjRef<MeshGraphic> m_Caret;
+    float m_BlinkStart = 0;
+    bool m_DragSelecting = false;
+    int m_ShownAnchor = -1, m_ShownFocus = -1;
 };
 
 }  // namespace vanta::ui

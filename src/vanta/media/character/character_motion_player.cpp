@@ -91,10 +91,7 @@ void CharacterMotionPlayer::BindType(engine::ComponentTypeBuilder<CharacterMotio
         .Base<engine::Behaviour>()
         .Field("modelFile", &CharacterMotionPlayer::m_ModelFile)
         .Field("motionFile", &CharacterMotionPlayer::m_MotionFile)
-        .Property("texture0", &CharacterMotionPlayer::textureRef<0>, &CharacterMotionPlayer::set_textureRef<0>)
-        .Property("texture1", &CharacterMotionPlayer::textureRef<1>, &CharacterMotionPlayer::set_textureRef<1>)
-        .Property("texture2", &CharacterMotionPlayer::textureRef<2>, &CharacterMotionPlayer::set_textureRef<2>)
-        .Property("texture3", &CharacterMotionPlayer::textureRef<3>, &CharacterMotionPlayer::set_textureRef<3>);
+        .Field("textureFiles", &CharacterMotionPlayer::m_TextureFiles);
 }
 
 void CharacterMotionPlayer::RegisterComponentType() { engine::ComponentTypes::Register<CharacterMotionPlayer>(); }

@@ -47,24 +47,11 @@ protected:
     void OnDestroy() override;
 
 private:
-    template <int I>
-    engine::ObjRef<engine::Texture> textureRef() const {
-        return I < static_cast<int>(m_TextureFiles.size()) ? m_TextureFiles[I] : engine::ObjRef<engine::Texture>();
-    }
-    template <int I>
-    void set_textureRef(engine::ObjRef<engine::Texture> t) {
-        if (static_cast<int>(m_TextureFiles.size()) <= I) {
-            if (!t) return;  // templates write every slot, the unused ones empty
-            m_TextureFiles.resize(I + 1);
-        }
-        m_TextureFiles[I] = std::move(t);
-        while (!m_TextureFiles.empty() && !m_TextureFiles.back()) m_TextureFiles.pop_back();
-    }
     void RenderStep();
     void OnPostRender(render::Camera*);
 
-    // Authored as "modelFile", "motionFile" and "texture0".."texture3"; code may
-    // set any number of textures.
+    // Authored as "modelFile", "motionFile" and "textureFiles" (entry i is the
+    // model's texture i).
     engine::ObjRef<engine::TextAsset> m_ModelFile;
     engine::ObjRef<engine::TextAsset> m_MotionFile;
     std::vector<engine::ObjRef<engine::Texture>> m_TextureFiles;

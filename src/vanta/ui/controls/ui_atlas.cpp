@@ -64,8 +64,11 @@ void UIAtlas::BindType(engine::ComponentTypeBuilder<UIAtlas>& b) {
     b.Name("UIAtlas")
         .Base<engine::Behaviour>()
         .Field("replacement", &UIAtlas::m_Replacement)
+        .Field("m_Sprites", &UIAtlas::m_Sprites)
+        .Field("m_SpriteNames", &UIAtlas::m_SpriteNames)
         .Field("m_DirectoryName", &UIAtlas::m_DirectoryName)
-        .Field("m_ExtensionName", &UIAtlas::m_ExtensionName);
+        .Field("m_ExtensionName", &UIAtlas::m_ExtensionName)
+        .Field("m_SpritePaths", &UIAtlas::m_SpritePaths);
 }
 
 void SpriteCollection::BindType(engine::ComponentTypeBuilder<SpriteCollection>& b) {
