@@ -47,7 +47,11 @@ ComponentSchema ComponentSchema::FromRegistry() {
         Type& type = s.m_Types.emplace_back();
         type.name = t->name();
         type.base = base ? base->name() : std::string();
-        for (const engine::FieldInfo& f : t->fields()) type.fields.push_back({f.name, f.kind});
+        for (const engine::FieldInfo& f : t->fields()) {
+            std::vector<std::string> words = f.words ? f.words() : std::vector<std::string>();
+            std::sort(words.begin(), words.end());
+            type.fields.push_back({f.name, f.kind, std::move(words)});
+        }
     }
     std::sort(s.m_Types.begin(), s.m_Types.end(), [](const Type& a, const Type& b) { return a.name < b.name; });
     return s;
@@ -89,7 +93,15 @@ ComponentSchema ComponentSchema::Parse(std::string_view text, const std::string&
             auto k = std::find_if(std::begin(kKinds), std::end(kKinds),
                                   [&](engine::FieldKind x) { return kind == engine::FieldKindName(x); });
             if (k == std::end(kKinds)) fail(f["kind"], "unknown field kind \"" + std::string(kind) + "\"");
-            type.fields.push_back({std::string(f["name"].AsString()), *k});
+            Field field{std::string(f["name"].AsString()), *k, {}};
+            if (const JNode* w = f.Find("words")) {
+                if (!w->IsArray()) fail(*w, "\"words\" must be a list of strings");
+                for (const JNode& word : w->items()) {
+                    if (!word.IsString()) fail(word, "\"words\" must be a list of strings");
+                    field.words.emplace_back(word.AsString());
+                }
+            }
+            type.fields.push_back(std::move(field));
         }
         s.m_Types.push_back(std::move(type));
     }
@@ -116,6 +128,14 @@ std::string ComponentSchema::ToJson() const {
             AppendQuoted(out, t.fields[f].name);
             out += ", \"kind\": ";
             AppendQuoted(out, engine::FieldKindName(t.fields[f].kind));
+            if (!t.fields[f].words.empty()) {
+                out += ", \"words\": [";
+                for (std::size_t w = 0; w < t.fields[f].words.size(); ++w) {
+                    if (w) out += ", ";
+                    AppendQuoted(out, t.fields[f].words[w]);
+                }
+                out += ']';
+            }
             out += '}';
         }
         out += i + 1 < m_Types.size() ? "]},\n" : "]}\n";

@@ -23,6 +23,8 @@ public:
     struct Field {
         std::string name;
         engine::FieldKind kind = engine::FieldKind::Int;
+        // The only strings the field takes (empty: any).
+        std::vector<std::string> words;
     };
     struct Type {
         std::string name;

@@ -790,6 +790,24 @@ private:
         }
     }
 
+    // A field limited to some words takes only those.
+    void CheckWords(const JsonValue& v, const ComponentSchema::Field& f, const std::string& context) const {
+        if (f.words.empty()) return;
+        auto check = [&](const JsonValue& x) {
+            if (!x.IsString()) return;
+            const std::string_view word = x.AsString();
+            if (std::find(f.words.begin(), f.words.end(), word) != f.words.end()) return;
+            std::string known;
+            for (const std::string& w : f.words) known += (known.empty() ? "" : ", ") + w;
+            throw PackError(context + At(x) + ": \"" + std::string(word) + "\" is not one of the names this field takes (" +
+                            known + ").");
+        };
+        if (v.IsArray())
+            for (const JsonValue& x : v.items()) check(x);
+        else
+            check(v);
+    }
+
     const ComponentSchema::Type& SchemaType(const std::string& type, const JsonValue& at, const std::string& where) const {
         const ComponentSchema::Type* t = m_Schema.Find(type);
         if (!t) throw PackError(where + At(at) + ": unknown component type \"" + type + "\".");
@@ -905,6 +923,7 @@ private:
             const ComponentSchema::Field* sf = m_Schema.FindField(type, name);
             if (!sf) throw PackError(where + At(mem.value) + ": \"" + typeName + "\" has no field \"" + name + "\".");
             CheckValue(mem.value, sf->kind, where + "." + name);
+            CheckWords(mem.value, *sf, where + "." + name);
             for (const auto& [earlier, value] : list)
                 if (earlier == name)
                     throw PackError(where + At(mem.value) + ": the field \"" + name + "\" is given twice.");

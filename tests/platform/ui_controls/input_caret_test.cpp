@@ -135,6 +135,22 @@ const PressCase kPresses[] = {
 INSTANTIATE_TEST_SUITE_P(InputField, CaretPresses, ::testing::ValuesIn(kPresses),
                          [](const auto& i) { return std::string(i.param.name); });
 
+// A password shows one asterisk per character: an emoji's two units are one
+// asterisk, and the caret goes past both.
+TEST_F(InputCaret, PasswordCaretCountsCharacters) {
+    field->set_contentType(InputField::ContentType::Password);
+    Show("a😀b");
+    ASSERT_EQ(label->text(), "***");
+    Tap(InChar(1, 0.8f));
+    EXPECT_EQ(field->caretPosition(), 3) << "after the pair";
+    Tap(InChar(2, 0.8f));
+    EXPECT_EQ(field->caretPosition(), 4);
+    field->SelectAll();
+    const std::vector<vanta::Rect> r = field->SelectionRects();
+    ASSERT_EQ(r.size(), 1u);
+    EXPECT_FLOAT_EQ(r[0].xMax(), Gen().characters()[2].cursorPos.x + Gen().characters()[2].charWidth) << "three asterisks";
+}
+
 TEST_F(InputCaret, PressAboveTheFirstLineUsesTheFirstLine) {
     Show("one\ntwo", InputField::LineType::MultiLineNewline);
     const TextLine& first = Gen().lines().at(0);

@@ -12,6 +12,7 @@
 #include "platform/ui/controls/input_field.h"
 #include "platform/engine/services/input.h"
 #include "platform/ui/events/event_system.h"
+#include "platform/ui/events/event_trigger.h"
 
 namespace vanta::ui::test {
 namespace {
@@ -96,6 +97,75 @@ TEST_F(ScreenTemplate, AuthoredControlsWork) {
     src.Text("a-b1c2");
     Frame();
     EXPECT_EQ(field->text(), "ab1c");  // alphanumeric, four units at most
+}
+
+// An authored trigger: a tap on "Open" hides a badge's image on the press, then
+// shows the hidden panel and turns its toggle on with the click, through
+// registered methods only.
+TEST_F(ScreenTemplate, AuthoredTriggerCallsRun) {
+    Source("UI/Menu.template.json", R"({
+      "name": "Menu",
+      "children": [
+        {"name": "EventSystem", "components": [{"type": "EventSystem"}, {"type": "InputModule"}]},
+        {"name": "Canvas", "transform": {"type": "RectTransform"},
+         "components": [{"type": "Canvas"}, {"type": "GraphicRaycaster"}],
+         "children": [
+           {"name": "Open", "transform": {"type": "RectTransform", "fields": {"anchorMin": [0, 0], "anchorMax": [0, 0],
+              "pivot": [0, 0], "sizeDelta": [50, 30], "anchoredPosition": [10, 10]}},
+            "components": [{"type": "Image"}, {"type": "EventTrigger", "fields": {
+              "m_CallEvents": ["PointerClick", "PointerClick", "PointerDown", "PointerClick"],
+              "m_CallTargets": [{"ref": "Canvas/Panel"}, {"ref": "Canvas/Panel", "component": "Toggle"}, {"ref": "Canvas/Badge", "component": "Image"}, null],
+              "m_CallMethods": ["SceneObject.SetActive", "Toggle.isOn", "Behaviour.enabled", "SceneObject.SetActive"],
+              "m_CallArguments": ["true", "true", "false", "true"]}}]},
+           {"name": "Panel", "active": false, "transform": {"type": "RectTransform"},
+            "components": [{"type": "Toggle", "fields": {"m_IsOn": false}}]},
+           {"name": "Badge", "transform": {"type": "RectTransform"}, "components": [{"type": "Image", "fields": {"raycastTarget": false}}]}
+         ]}
+      ]
+    })");
+    engine::SceneObject* tmpl = PackAndLoad("UI/Menu.template.json");
+    ASSERT_NE(tmpl, nullptr);
+    engine::SceneObject* screen = engine::Engine::Instantiate(tmpl);
+    auto* trigger = screen->GetComponentInChildren<EventTrigger>();
+    ASSERT_NE(trigger, nullptr);
+    auto* image = screen->transform()->GetChild(1)->GetChild(2)->sceneObject()->GetComponent<Image>();
+    ASSERT_NE(image, nullptr);
+    engine::SceneObject* panel = screen->transform()->GetChild(1)->GetChild(1)->sceneObject();
+    ASSERT_EQ(panel->name(), "Panel");
+    EXPECT_EQ(trigger->authoredCalls().at(0).target, panel) << "the copy's panel, not the template's";
+    Frame();
+    auto& src = engine::Input::source();
+    src.TouchDown(0, {20, 20});
+    Frame();
+    EXPECT_FALSE(image->enabled()) << "the PointerDown call";
+    EXPECT_FALSE(panel->activeSelf()) << "the click calls wait for the click";
+    src.TouchUp(0, {20, 20});
+    Frame();
+    EXPECT_TRUE(panel->activeSelf());
+    EXPECT_TRUE(panel->GetComponent<Toggle>()->isOn());
+    EXPECT_NE(std::find_if(errors.begin(), errors.end(), [](const std::string& e) { return e.find("call 3 has no target") != std::string::npos; }),
+              errors.end())
+        << "a call without a target is reported and skipped";
+}
+
+// A template may name only registered methods and event kinds.
+TEST_F(ScreenTemplate, UnknownTriggerNamesArePackErrors) {
+    const std::pair<const char*, const char*> cases[] = {
+        {R"("m_CallMethods": ["SceneObject.Destroy"])", "\"SceneObject.Destroy\" is not one of the names this field takes"},
+        {R"("m_CallEvents": ["Tap"])", "\"Tap\" is not one of the names this field takes"},
+        {R"("m_CallMethods": "SceneObject.SetActive")", "the field is string[] and takes a list of strings"},
+    };
+    int n = 0;
+    for (const auto& [fields, message] : cases) {
+        const std::string rel = "UI/Bad" + std::to_string(++n) + ".template.json";
+        Source(rel, std::string(R"({"components": [{"type": "EventTrigger", "fields": {)") + fields + "}}]}");
+        try {
+            PackAndLoad(rel);
+            ADD_FAILURE() << fields;
+        } catch (const pack::PackError& e) {
+            EXPECT_NE(std::string(e.what()).find(message), std::string::npos) << fields << " -> " << e.what();
+        }
+    }
 }
 
 }  // namespace

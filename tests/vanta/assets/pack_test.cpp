@@ -327,6 +327,11 @@ TEST_F(VantaPack, TheComponentSchemaFile) {
     ASSERT_NE(probe, nullptr);
     EXPECT_EQ(again.FindField(*probe, "labels")->kind, engine::FieldKind::StringList);
     EXPECT_EQ(again.FindField(*probe, "targets")->kind, engine::FieldKind::ObjectRefList);
+    // Fields limited to some words keep them through the file.
+    const pack::ComponentSchema words = pack::ComponentSchema::Parse(
+        R"({"types": [{"name": "A", "fields": [{"name": "m", "kind": "string[]", "words": ["Go", "Stop"]}]}]})", "s.json");
+    const pack::ComponentSchema wordsAgain = pack::ComponentSchema::Parse(words.ToJson(), "s.json");
+    EXPECT_EQ(wordsAgain.FindField(*wordsAgain.Find("A"), "m")->words, (std::vector<std::string>{"Go", "Stop"}));
     EXPECT_TRUE(again.IsA(*image, "Behaviour"));
     EXPECT_NE(again.Find("LoaderTestProbe"), nullptr) << "the live registry holds what this process registered";
     const std::pair<const char*, const char*> bad[] = {
@@ -334,6 +339,7 @@ TEST_F(VantaPack, TheComponentSchemaFile) {
         {R"({"types": [{"name": "A", "base": "B"}]})", "the base \"B\" of \"A\" is not listed"},
         {R"({"types": [{"name": "A"}, {"name": "A"}]})", "line 1, column 27: the type \"A\" is listed twice"},
         {R"({"types": {}})", "line 1, column 1"},
+        {R"({"types": [{"name": "A", "fields": [{"name": "x", "kind": "string", "words": "a"}]}]})", "\"words\" must be a list"},
     };
     for (const auto& [text, message] : bad) {
         try {

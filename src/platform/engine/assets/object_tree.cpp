@@ -152,7 +152,8 @@ StoredTree ReadTree(ByteReader& r) {
     }
     for (std::uint32_t i = 0; i < count; ++i)
         for (const auto& c : tree.nodes[i].components)
-            for (const auto& [name, v] : c.fields) {
+            for (const auto& [fieldName, v] : c.fields) {
+                const std::string& name = fieldName;  // bindings are not captured by clang 14
                 auto check = [&](const StoredValue& x) {
                     if (x.kind == StoredValue::Kind::Ref && x.ref.kind == StoredRef::Kind::Tree && x.ref.node >= count)
                         r.Fail("field '" + name + "' of node " + std::to_string(i) + " refers to node " +
@@ -363,6 +364,7 @@ std::vector<SceneObject*> BuildTree(const StoredTree& tree, StoredRefResolver* r
                         continue;
                     }
                     try {
+                        const std::string& fieldName = name;  // bindings are not captured by clang 14
                         auto resolve = [&](const StoredValue& v) -> Object* {
                             if (v.kind != StoredValue::Kind::Ref) return nullptr;
                             Object* target = nullptr;
@@ -374,7 +376,7 @@ std::vector<SceneObject*> BuildTree(const StoredTree& tree, StoredRefResolver* r
                                 target = resolver ? resolver->Resolve(v.ref) : ResolveOutside(v.ref);
                                 if (!target)
                                     Log::Warning(what + ": '" + NodePath(tree, i) + "': " + n.components[c].type + "." +
-                                                 name + " refers to '" + v.ref.name + "', which was not found.");
+                                                 fieldName + " refers to '" + v.ref.name + "', which was not found.");
                             }
                             if (target && f->accepts && !f->accepts(target))
                                 throw ArgumentException("cannot refer to '" + target->name() + "'", "value");

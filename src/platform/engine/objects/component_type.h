@@ -83,6 +83,10 @@ struct FieldInfo {
     std::function<void(Component&, const FieldValue&)> set;
     // ObjectRef and ObjectRefList fields: whether an object fits the field's (element) type.
     std::function<bool(const Object*)> accepts;
+    // String and StringList fields that take only some words (method names, kind
+    // names): the words, asked for when a schema is made (other libraries may
+    // have added words since registration). Empty: any string.
+    std::function<std::vector<std::string>()> words;
 };
 
 // Maps the objects of an instantiated tree (scene objects and components) to their copies.
@@ -355,6 +359,13 @@ public:
         };
         f.accepts = detail::RefAcceptor<V>();
         Add(std::move(f));
+        return *this;
+    }
+
+    // Limits the named field (declared before) to the words `words` returns.
+    ComponentTypeBuilder& Words(std::string_view field, std::function<std::vector<std::string>()> words) {
+        for (auto& f : m_Type.m_Fields)
+            if (f.name == field) f.words = std::move(words);
         return *this;
     }
 

@@ -4,6 +4,7 @@
 
 #include "platform/engine/objects/scene_object.h"
 #include "platform/engine/services/time.h"
+#include "platform/ui/events/invokable.h"
 
 namespace vanta::ui {
 
@@ -35,7 +36,16 @@ void Button::Update() {
     }
 }
 
-void Button::BindType(engine::ComponentTypeBuilder<Button>& b) { b.Name("Button").Base<Selectable>(); }
+void Button::BindType(engine::ComponentTypeBuilder<Button>& b) {
+    b.Name("Button").Base<Selectable>();
+    // A click from an authored trigger: the click handlers, when the button takes clicks.
+    InvokableMethods::Register({"Button.Press", InvokableMethods::Argument::None, [](engine::Object* t, const std::string&) {
+                                    auto* button = dynamic_cast<Button*>(t);
+                                    if (!button) return false;
+                                    button->Press();
+                                    return true;
+                                }});
+}
 
 // ---- Toggle
 
@@ -112,6 +122,12 @@ void Toggle::BindType(engine::ComponentTypeBuilder<Toggle>& b) {
         .Field("m_Group", &Toggle::m_Group)
         .Field("graphic", &Toggle::m_Graphic)
         .Field("toggleTransition", &Toggle::m_ToggleTransition);
+    InvokableMethods::Register({"Toggle.isOn", InvokableMethods::Argument::Bool, [](engine::Object* t, const std::string& a) {
+                                    auto* toggle = dynamic_cast<Toggle*>(t);
+                                    if (!toggle) return false;
+                                    toggle->set_isOn(a == "true");
+                                    return true;
+                                }});
 }
 
 // ---- ToggleGroup

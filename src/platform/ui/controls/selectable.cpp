@@ -7,6 +7,7 @@
 #include "platform/engine/services/time.h"
 #include "platform/ui/canvas_group.h"
 #include "platform/ui/events/event_system.h"
+#include "platform/ui/events/invokable.h"
 
 namespace vanta::ui {
 
@@ -288,6 +289,13 @@ void Selectable::BindType(engine::ComponentTypeBuilder<Selectable>& b) {
         .Property("m_HighlightedSprite", &Selectable::authoredHighlightedSprite, &Selectable::set_authoredHighlightedSprite)
         .Property("m_PressedSprite", &Selectable::authoredPressedSprite, &Selectable::set_authoredPressedSprite)
         .Property("m_DisabledSprite", &Selectable::authoredDisabledSprite, &Selectable::set_authoredDisabledSprite);
+    InvokableMethods::Register({"Selectable.interactable", InvokableMethods::Argument::Bool,
+                                [](engine::Object* t, const std::string& a) {
+                                    auto* s = dynamic_cast<Selectable*>(t);
+                                    if (!s) return false;
+                                    s->set_interactable(a == "true");
+                                    return true;
+                                }});
 }
 
 }  // namespace vanta::ui

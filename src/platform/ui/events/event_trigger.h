@@ -1,9 +1,15 @@
 // EventTrigger: receives every event kind and passes each to the callbacks of its
 // entries for that kind, in entry order. Entries are added by code or scripts
 // (a kind and a callback); several entries may name the same kind.
+//
+// Templates author calls instead: four lists of the same length, call i being
+// "on event m_CallEvents[i], run method m_CallMethods[i] (InvokableMethods) on
+// m_CallTargets[i] with the constant m_CallArguments[i]". Authored calls of a kind
+// run after its code entries, in list order.
 #pragma once
 
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "platform/core/delegate.h"
@@ -65,6 +71,17 @@ public:
     void OnSubmit(BaseEventData& e) override { Dispatch(PointerEventKind::Submit, e); }
     void OnCancel(BaseEventData& e) override { Dispatch(PointerEventKind::Cancel, e); }
 
+    // One authored call (the lists' entries at one index).
+    struct AuthoredCall {
+        std::string event;
+        engine::Object* target = nullptr;
+        std::string method;
+        std::string argument;
+    };
+    // Replaces the authored calls.
+    void SetAuthoredCalls(const std::vector<AuthoredCall>& calls);
+    std::vector<AuthoredCall> authoredCalls() const;
+
     static void BindType(engine::ComponentTypeBuilder<EventTrigger>& b);
     void OnCloned(const engine::Component& source, const engine::CloneMap& map) override;
 
@@ -73,7 +90,13 @@ protected:
     void Dispatch(PointerEventKind kind, BaseEventData& data);
 
 private:
+    void RunAuthored(PointerEventKind kind);
+
     std::vector<Entry> m_Delegates;
+    std::vector<std::string> m_CallEvents;
+    std::vector<engine::ObjRef<engine::Object>> m_CallTargets;
+    std::vector<std::string> m_CallMethods;
+    std::vector<std::string> m_CallArguments;
 };
 
 }  // namespace vanta::ui

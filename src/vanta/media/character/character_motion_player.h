@@ -61,7 +61,6 @@ private:
     std::unique_ptr<character::MotionQueue> m_Queue;
     Matrix4x4 m_CanvasMatrix = Matrix4x4::identity();
     vanta::Event<render::Camera*>::Handler m_PostRender;
-    int m_RenderedFrame = -1;
 };
 
 }  // namespace vanta
