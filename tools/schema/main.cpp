@@ -23,7 +23,7 @@
 #include "vanta/media/character/character_motion_player.h"
 #include "vanta/media/audio_manager.h"
 #include "vanta/sdk/vanta_sdk_receiver.h"
-#include "platform/ui/controls/control_types.h"
+#include "platform/ui/controls/controls.h"
 #include "platform/ui/layout/layout_types.h"
 #include "vanta/ui/controls/ui_controls_types.h"
 #include "vanta/ui/views/ui_views_types.h"
@@ -57,7 +57,7 @@ int main(int argc, char** argv) {
     vanta::audio::RegisterComponentTypes();
     ComponentTypes::Register<vanta::game::AudioManager>();
     vanta::ui::RegisterLayoutComponentTypes();
-    vanta::ui::RegisterControlComponentTypes();
+    vanta::ui::RegisterControlTypes();
     vanta::RegisterUIControlTypes();
     vanta::RegisterUIViewTypes();
     vanta::RegisterControlTypes();

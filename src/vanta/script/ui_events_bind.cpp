@@ -8,7 +8,7 @@
 #include "platform/lua/lua_binding.h"
 #include "platform/ui/controls/button.h"
 #include "platform/ui/controls/dropdown.h"
-#include "platform/ui/controls/control_types.h"
+#include "platform/ui/controls/controls.h"
 #include "platform/ui/controls/input_field.h"
 #include "platform/ui/controls/scroll_view.h"
 #include "platform/ui/controls/scrollbar.h"
@@ -17,7 +17,7 @@
 #include "platform/ui/rect_transform.h"
 #include "platform/ui/events/event_system.h"
 #include "platform/ui/events/event_trigger.h"
-#include "platform/ui/events/event_types.h"
+#include "platform/ui/events/events.h"
 #include "platform/ui/events/input_module.h"
 #include "platform/ui/events/physics_raycaster.h"
 #include "vanta/script/script_binders.h"
@@ -104,7 +104,7 @@ void BindEventData(LuaState& s) {
 
 void BindEventSystem(LuaState& s) {
     // Templates loaded from here on may name the event system's components.
-    RegisterEventComponentTypes();
+    RegisterEventTypes();
     lua::Class<EventSystem>(s, "EventSystem")
         .Base<engine::Behaviour>()
         .StaticProperty("current", [] { return EventSystem::current(); }, [](EventSystem* es) { EventSystem::set_current(es); })
@@ -241,7 +241,7 @@ void BindEventTrigger(LuaState& s) {
 
 void BindSelectable(LuaState& s) {
     // ... and the controls.
-    RegisterControlComponentTypes();
+    RegisterControlTypes();
     lua::Enum<Selectable::Transition>(s, "Selectable.Transition")
         .Value("None", Selectable::Transition::None)
         .Value("ColorTint", Selectable::Transition::ColorTint)

@@ -8,7 +8,7 @@
 #include "platform/ui/canvas.h"
 #include "platform/ui/canvas_scaler.h"
 #include "platform/ui/controls/button.h"
-#include "platform/ui/controls/control_types.h"
+#include "platform/ui/controls/controls.h"
 #include "platform/ui/image.h"
 #include "platform/ui/rect_transform.h"
 #include "platform/ui/text_graphic.h"
@@ -23,7 +23,7 @@ namespace {
 // The examples name UI components, the screen example a button too.
 const bool kUITypes = [] {
     ui::RegisterComponentTypes();
-    ui::RegisterControlComponentTypes();
+    ui::RegisterControlTypes();
     return true;
 }();
 

@@ -11,10 +11,12 @@ namespace vanta::ui {
 void RegisterEventTypes() {
     using engine::ComponentTypes;
     ComponentTypes::Register<EventSystem>();
+    ComponentTypes::Register<BaseInputModule>();
     ComponentTypes::Register<InputModule>();
-    ComponentTypes::Register<EventTrigger>();
+    ComponentTypes::Register<BaseRaycaster>();
     ComponentTypes::Register<GraphicRaycaster>();
     ComponentTypes::Register<PhysicsRaycaster>();
+    ComponentTypes::Register<EventTrigger>();
 }
 
 }  // namespace vanta::ui

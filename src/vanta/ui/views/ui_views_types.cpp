@@ -1,6 +1,6 @@
 #include "vanta/ui/views/ui_views_types.h"
 
-#include "platform/ui/controls/control_types.h"
+#include "platform/ui/controls/controls.h"
 #include "vanta/ui/views/event_trigger_listener.h"
 #include "vanta/ui/views/ui_button.h"
 #include "vanta/ui/views/ui_image.h"
@@ -11,7 +11,7 @@
 namespace vanta {
 
 void RegisterUIViewTypes() {
-    ui::RegisterControlComponentTypes();
+    ui::RegisterControlTypes();
     using engine::ComponentTypes;
     ComponentTypes::Register<UIImage>();
     ComponentTypes::Register<UIRect>();
