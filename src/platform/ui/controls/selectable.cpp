@@ -161,6 +161,17 @@ void Selectable::DoSpriteSwap(SpriteAsset* sprite) {
     if (Image* img = image()) img->set_overrideSprite(sprite);
 }
 
+float Selectable::AxisStep(const AxisEventData& e, int axis, float step) const {
+    switch (e.moveDir) {
+        case MoveDirection::Left: return axis == 0 && !FindSelectableOnLeft() ? -step : 0;
+        case MoveDirection::Right: return axis == 0 && !FindSelectableOnRight() ? step : 0;
+        case MoveDirection::Up: return axis == 1 && !FindSelectableOnUp() ? step : 0;
+        case MoveDirection::Down: return axis == 1 && !FindSelectableOnDown() ? -step : 0;
+        case MoveDirection::None: break;
+    }
+    return 0;
+}
+
 void Selectable::Select() {
     EventSystem* es = EventSystem::current();
     if (!es || es->alreadySelecting()) return;

@@ -106,6 +106,10 @@ public:
     static void BindType(engine::ComponentTypeBuilder<Selectable>& b);
 
 protected:
+    // For controls with a value along one axis (0 horizontal, 1 vertical): an arrow
+    // along the axis changes the value by `step` (down and left take it away) when
+    // nothing selectable lies that way. The change, or 0 when the move navigates.
+    float AxisStep(const AxisEventData& e, int axis, float step) const;
     void Awake() override;
     void OnEnable() override;
     void OnDisable() override;

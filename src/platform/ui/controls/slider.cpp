@@ -134,23 +134,7 @@ void Slider::OnMove(AxisEventData& e) {
         return;
     }
     // Along the slider's axis the arrows change the value; across it they navigate.
-    const int a = axis();
-    const float step = reverse() ? -stepSize() : stepSize();
-    switch (e.moveDir) {
-        case MoveDirection::Left:
-            if (a == 0 && FindSelectableOnLeft() == nullptr) return set_value(value() - step);
-            break;
-        case MoveDirection::Right:
-            if (a == 0 && FindSelectableOnRight() == nullptr) return set_value(value() + step);
-            break;
-        case MoveDirection::Up:
-            if (a == 1 && FindSelectableOnUp() == nullptr) return set_value(value() + step);
-            break;
-        case MoveDirection::Down:
-            if (a == 1 && FindSelectableOnDown() == nullptr) return set_value(value() - step);
-            break;
-        case MoveDirection::None: break;
-    }
+    if (const float d = AxisStep(e, axis(), reverse() ? -stepSize() : stepSize()); d != 0) return set_value(value() + d);
     Selectable::OnMove(e);
 }
 
