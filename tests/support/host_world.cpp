@@ -5,6 +5,8 @@
 #include <random>
 
 #include "platform/core/test_resets.h"
+#include "platform/lua/lua_binding.h"
+#include "platform/lua/lua_reference.h"
 #include "platform/engine/assets/package_resources.h"
 #include "platform/engine/services/application.h"
 
@@ -54,6 +56,39 @@ std::vector<std::string> HostWorld::Failures() const {
         if (e.type == engine::LogType::Error || e.type == engine::LogType::Exception || e.type == engine::LogType::Assert)
             out.push_back(e.message);
     return out;
+}
+
+void ScriptWorld::SetUp() {
+    HostWorld::SetUp();
+    BootScripts();
+}
+
+void ScriptWorld::BootScripts() {
+    WriteFile(root() / "Boot.lua", "BOOTED = true");
+    game::VantaLua::set_rootPath(root().string());
+    game::VantaLua::Run("Boot", nullptr, nullptr, nullptr, nullptr);
+    auto booted = [] { return game::VantaLua::G() && !game::VantaLua::G()->GetGlobal("BOOTED").isNil(); };
+    for (int i = 0; i < 30 && !booted(); ++i) Frames(1);
+    ASSERT_TRUE(booted()) << (Failures().empty() ? "the boot script never ran" : Failures().front());
+}
+
+std::string ScriptWorld::Eval(const std::string& code) {
+    try {
+        lua::LuaRef r = G().Load(code, "=case").Call<lua::LuaRef>();
+        return lua::LuaFunctionRef(G().GetGlobal("tostring")).Call<std::string>(r);
+    } catch (const ScriptError& e) {
+        ADD_FAILURE() << code << ": " << e.what();
+        return "";
+    }
+}
+
+std::string ScriptWorld::ErrorOf(const std::string& code) {
+    try {
+        G().DoString(code, "=case");
+    } catch (const ScriptError& e) {
+        return e.what();
+    }
+    return "";
 }
 
 }  // namespace vanta::test

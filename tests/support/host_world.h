@@ -53,4 +53,19 @@ protected:
     std::vector<LoggedEntry> logged;
 };
 
+// A host world whose script host has started (a boot script run to its end), for
+// suites that run Lua chunks against the registered classes.
+class ScriptWorld : public HostWorld {
+protected:
+    void SetUp() override;
+    // Starts the script host; SetUp calls it (suites that must prepare something
+    // first override SetUp and call HostWorld::SetUp, then this).
+    void BootScripts();
+    static lua::LuaState& G() { return *game::VantaLua::G(); }
+    // The chunk's result through tostring; a Lua error fails the test and gives "".
+    static std::string Eval(const std::string& code);
+    // The error a chunk raises, "" when it raises none.
+    static std::string ErrorOf(const std::string& code);
+};
+
 }  // namespace vanta::test

@@ -19,22 +19,14 @@ using engine::AnimatedProperty;
 using engine::AnimationClip;
 using engine::AnimatorController;
 
-class RenderScripts : public HostWorld {
+class RenderScripts : public ScriptWorld {
 protected:
     void SetUp() override {
         HostWorld::SetUp();
         engine::Screen::HostSetSize(200, 100);
-        WriteFile(root() / "Boot.lua", "BOOTED = true");
-        game::VantaLua::set_rootPath(root().string());
-        game::VantaLua::Run("Boot", nullptr, nullptr, nullptr, nullptr);
-        for (int i = 0; i < 30 && !Booted(); ++i) Frames(1);
-        ASSERT_TRUE(Booted());
+        BootScripts();
+        if (HasFatalFailure()) return;
     }
-    static bool Booted() {
-        lua::LuaState* G = game::VantaLua::G();
-        return G && !G->GetGlobal("BOOTED").isNil();
-    }
-    static lua::LuaState& G() { return *game::VantaLua::G(); }
 
     struct Case {
         const char* name;

@@ -17,40 +17,10 @@
 namespace vanta::test {
 namespace {
 
-class Accessors : public HostWorld {
+class Accessors : public ScriptWorld {
 protected:
-    void SetUp() override {
-        HostWorld::SetUp();
-        WriteFile(root() / "Boot.lua", "BOOTED = true");
-        game::VantaLua::set_rootPath(root().string());
-        game::VantaLua::Run("Boot", nullptr, nullptr, nullptr, nullptr);
-        for (int i = 0; i < 30 && !Booted(); ++i) Frames(1);
-        ASSERT_TRUE(Booted());
-    }
-    static bool Booted() {
-        lua::LuaState* G = game::VantaLua::G();
-        return G && !G->GetGlobal("BOOTED").isNil();
-    }
-    static lua::LuaState& G() { return *game::VantaLua::G(); }
     // What the chunk returns, through tostring; a Lua error fails the test.
-    static std::string Eval(const std::string& code) {
-        try {
-            lua::LuaRef r = G().Load(code, "=case").Call<lua::LuaRef>();
-            return lua::LuaFunctionRef(G().GetGlobal("tostring")).Call<std::string>(r);
-        } catch (const ScriptError& e) {
-            ADD_FAILURE() << code << ": " << e.what();
-            return "";
-        }
-    }
     // The message of the Lua error the chunk raises ("" when it raises none).
-    static std::string ErrorOf(const std::string& code) {
-        try {
-            G().DoString(code, "=case");
-        } catch (const ScriptError& e) {
-            return e.what();
-        }
-        return "";
-    }
 };
 
 TEST_F(Accessors, ReplacedPropertiesAreMissingMembersAndGettersReturnNumbers) {

@@ -12,15 +12,12 @@
 namespace vanta::test {
 namespace {
 
-class SpriteScripts : public HostWorld {
+class SpriteScripts : public ScriptWorld {
 protected:
     void SetUp() override {
         HostWorld::SetUp();
-        WriteFile(root() / "Boot.lua", "BOOTED = true");
-        game::VantaLua::set_rootPath(root().string());
-        game::VantaLua::Run("Boot", nullptr, nullptr, nullptr, nullptr);
-        for (int i = 0; i < 30 && G().GetGlobal("BOOTED").isNil(); ++i) Frames(1);
-        ASSERT_FALSE(G().GetGlobal("BOOTED").isNil());
+        BootScripts();
+        if (HasFatalFailure()) return;
 
         auto* tex = engine::Texture2D::Create("tex", 64, 64);
         m_Star = engine::Sprite::Create(tex, {0, 0, 20, 10}, {0.5f, 0.5f}, 10);
@@ -41,24 +38,6 @@ protected:
         G().SetGlobal("F", m_Font.get());
         G().SetGlobal("OTHER", static_cast<engine::Object*>(m_Other.get()));
         G().SetGlobal("FONT", static_cast<engine::Object*>(engine::Font::Create("Sans", {1, 2, 3})));
-    }
-    static lua::LuaState& G() { return *game::VantaLua::G(); }
-    static std::string Eval(const std::string& code) {
-        try {
-            lua::LuaRef r = G().Load(code, "=case").Call<lua::LuaRef>();
-            return lua::LuaFunctionRef(G().GetGlobal("tostring")).Call<std::string>(r);
-        } catch (const ScriptError& e) {
-            ADD_FAILURE() << code << ": " << e.what();
-            return "";
-        }
-    }
-    static std::string ErrorOf(const std::string& code) {
-        try {
-            G().DoString(code, "=case");
-        } catch (const ScriptError& e) {
-            return e.what();
-        }
-        return "";
     }
 
     engine::ObjRef<engine::Sprite> m_Star, m_Other;

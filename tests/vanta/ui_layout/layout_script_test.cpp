@@ -14,15 +14,12 @@ namespace {
 
 using namespace vanta::ui;
 
-class LayoutScripts : public HostWorld {
+class LayoutScripts : public ScriptWorld {
 protected:
     void SetUp() override {
         HostWorld::SetUp();
-        WriteFile(root() / "Boot.lua", "BOOTED = true");
-        game::VantaLua::set_rootPath(root().string());
-        game::VantaLua::Run("Boot", nullptr, nullptr, nullptr, nullptr);
-        for (int i = 0; i < 30 && G().GetGlobal("BOOTED").isNil(); ++i) Frames(1);
-        ASSERT_FALSE(G().GetGlobal("BOOTED").isNil());
+        BootScripts();
+        if (HasFatalFailure()) return;
         // A row 200 x 50 (top left at the origin) with two cells of preferred width 30 and 50.
         auto* o = engine::SceneObject::Create("Row");
         m_Row = o->AddComponent<RectTransform>();
@@ -44,24 +41,6 @@ protected:
         G().SetGlobal("CELL", m_Cells[1].get());
         G().SetGlobal("E", m_Cells[1]->sceneObject()->GetComponent<LayoutElement>());
         G().SetGlobal("FIT", o->AddComponent<ContentSizeFitter>());
-    }
-    static lua::LuaState& G() { return *game::VantaLua::G(); }
-    static std::string Eval(const std::string& code) {
-        try {
-            lua::LuaRef r = G().Load(code, "=case").Call<lua::LuaRef>();
-            return lua::LuaFunctionRef(G().GetGlobal("tostring")).Call<std::string>(r);
-        } catch (const ScriptError& e) {
-            ADD_FAILURE() << code << ": " << e.what();
-            return "";
-        }
-    }
-    static std::string ErrorOf(const std::string& code) {
-        try {
-            G().DoString(code, "=case");
-        } catch (const ScriptError& e) {
-            return e.what();
-        }
-        return "";
     }
 
     engine::ObjRef<RectTransform> m_Row;

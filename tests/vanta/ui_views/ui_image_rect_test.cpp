@@ -14,15 +14,12 @@
 namespace vanta::test {
 namespace {
 
-class ImageScripts : public HostWorld {
+class ImageScripts : public ScriptWorld {
 protected:
     void SetUp() override {
         HostWorld::SetUp();
-        WriteFile(root() / "Boot.lua", "BOOTED = true");
-        game::VantaLua::set_rootPath(root().string());
-        game::VantaLua::Run("Boot", nullptr, nullptr, nullptr, nullptr);
-        for (int i = 0; i < 30 && G().GetGlobal("BOOTED").isNil(); ++i) Frames(1);
-        ASSERT_FALSE(G().GetGlobal("BOOTED").isNil());
+        BootScripts();
+        if (HasFatalFailure()) return;
         auto* tex = engine::Texture2D::Create("tex", 64, 64);
         m_Coin = engine::Sprite::Create(tex, {0, 0, 24, 12});
         m_Coin->set_name("coin");
@@ -39,21 +36,11 @@ protected:
         G().SetGlobal("ATLAS", m_Atlas.get());
         G().SetGlobal("OTHER", m_Other.get());
     }
-    static lua::LuaState& G() { return *game::VantaLua::G(); }
     static void Run(const std::string& code) {
         try {
             G().DoString(code, "=case");
         } catch (const ScriptError& e) {
             ADD_FAILURE() << code << ": " << e.what();
-        }
-    }
-    static std::string Eval(const std::string& code) {
-        try {
-            lua::LuaRef r = G().Load(code, "=case").Call<lua::LuaRef>();
-            return lua::LuaFunctionRef(G().GetGlobal("tostring")).Call<std::string>(r);
-        } catch (const ScriptError& e) {
-            ADD_FAILURE() << code << ": " << e.what();
-            return "";
         }
     }
 

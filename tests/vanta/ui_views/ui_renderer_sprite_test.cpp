@@ -13,15 +13,12 @@
 namespace vanta::test {
 namespace {
 
-class ViewScripts : public HostWorld {
+class ViewScripts : public ScriptWorld {
 protected:
     void SetUp() override {
         HostWorld::SetUp();
-        WriteFile(root() / "Boot.lua", "BOOTED = true");
-        game::VantaLua::set_rootPath(root().string());
-        game::VantaLua::Run("Boot", nullptr, nullptr, nullptr, nullptr);
-        for (int i = 0; i < 30 && G().GetGlobal("BOOTED").isNil(); ++i) Frames(1);
-        ASSERT_FALSE(G().GetGlobal("BOOTED").isNil());
+        BootScripts();
+        if (HasFatalFailure()) return;
         auto* tex = engine::Texture2D::Create("tex", 16, 16);
         for (const char* n : {"idle", "run", "glow"}) {
             engine::Sprite* s = engine::Sprite::Create(tex, {0, 0, 8, 8});
@@ -30,16 +27,6 @@ protected:
         }
         m_Atlas = engine::SceneObject::Create("Atlas")->AddComponent<UIAtlas>();
         m_Atlas->SetSprites({"idle", "run"}, {m_Sprites[0].get(), m_Sprites[1].get()});
-    }
-    static lua::LuaState& G() { return *game::VantaLua::G(); }
-    static std::string Eval(const std::string& code) {
-        try {
-            lua::LuaRef r = G().Load(code, "=case").Call<lua::LuaRef>();
-            return lua::LuaFunctionRef(G().GetGlobal("tostring")).Call<std::string>(r);
-        } catch (const ScriptError& e) {
-            ADD_FAILURE() << code << ": " << e.what();
-            return "";
-        }
     }
     std::vector<engine::ObjRef<engine::Sprite>> m_Sprites;
     engine::ObjRef<UIAtlas> m_Atlas;
