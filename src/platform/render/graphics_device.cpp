@@ -777,6 +777,18 @@ void GraphicsDevice::Render() {
     m_Context->Resize(engine::Screen::width(), engine::Screen::height());
     m_Stats = {};
     Sweep();
+    // The screen starts each frame black: what no camera clears (none at all, or
+    // only depth-only ones) shows black rather than whatever the buffer held.
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glViewport(0, 0, m_Context->width(), m_Context->height());
+    glDisable(GL_SCISSOR_TEST);
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    glDepthMask(GL_TRUE);
+    glStencilMask(0xFF);
+    glClearColor(0, 0, 0, 1);
+    glClearDepthf(1);
+    glClearStencil(0);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
     for (Camera* cam : Camera::allCameras()) RenderCamera(*cam);
     m_Queued.clear();
     if (!onCollectOverlay.empty()) {

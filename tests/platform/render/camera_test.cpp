@@ -120,5 +120,20 @@ TEST_F(CameraRoundTrip, DepthOrderAndMainCamera) {
     EXPECT_EQ(Camera::allCameras().size(), 1u);
 }
 
+// What no camera clears is black: with the only camera gone (or clearing depth
+// alone) the frame does not show the last picture or whatever the buffer held.
+TEST_F(CameraRoundTrip, WhatNoCameraClearsIsBlack) {
+    VANTA_REQUIRE_GPU(device);
+    Camera* cam = OrthoCamera(1, Color::red());
+    engine::Engine::Step(1.0f / 60);
+    ASSERT_EQ(device->ReadPixels()[0], Color32(255, 0, 0, 255));
+    cam->set_clearFlags(CameraClearFlags::Depth);
+    engine::Engine::Step(1.0f / 60);
+    EXPECT_EQ(device->ReadPixels()[0], Color32(0, 0, 0, 255)) << "a depth-only camera";
+    engine::Engine::DestroyImmediate(cam->sceneObject());
+    engine::Engine::Step(1.0f / 60);
+    for (Color32 c : device->ReadPixels()) ASSERT_EQ(c, Color32(0, 0, 0, 255)) << "no camera";
+}
+
 }  // namespace
 }  // namespace vanta::render::test
