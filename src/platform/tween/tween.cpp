@@ -169,7 +169,9 @@ void Tween::Advance(double dt) {
     }
     EnsureStarted(true);
     if (!m_Active) return;
-    MoveTo(m_Position + (m_Backwards ? -dt : dt), true);
+    const double to = m_Position + (m_Backwards ? -dt : dt);
+    if (!m_IsSequence && static_cast<Tweener*>(this)->MoveForwardFast(to)) return;
+    MoveTo(to, true);
 }
 
 void Tween::MoveTo(double to, bool callbacks) {
@@ -688,6 +690,37 @@ TweenValue Tweener::ValueAt(int loop, double local) const {
     if (m_Kind == ValueKind::Int || m_Snapping)
         for (int i = 0; i < n; ++i) out.v[i] = std::round(out.v[i]);
     return out;
+}
+
+// What MoveTo does, with callbacks, for a plain single-loop tween moving
+// forward inside its loop or onto its end: the first and last frame of most
+// tweens, without the loop bookkeeping. False when MoveTo must run.
+bool Tweener::MoveForwardFast(double to) {
+    const double from = m_Position;
+    const double dur = m_Duration;
+    if (!m_Fast || m_Backwards || m_Snapping || !(dur > 0) || !(to > from) || !(from < dur)) return false;
+    if (to < dur) {
+        Write(ValueAt(0, to));
+        m_Position = to;
+        if (!m_Active) return true;
+        m_CompletedLoops = 0;
+        m_Complete = false;
+        Fire(m_OnUpdate);
+        return true;
+    }
+    Write(ValueAt(0, dur));
+    m_Position = dur;
+    if (!m_Active) return true;
+    m_CompletedLoops = 1;
+    Fire(m_OnUpdate);
+    if (m_Active) Fire(m_OnStepComplete);
+    if (!m_Active) return true;
+    if (!m_Complete) {
+        m_Complete = true;
+        m_Playing = false;
+        Fire(m_OnComplete);
+    }
+    return true;
 }
 
 void Tweener::ApplyAt(int loop, double, double local, bool callbacks) {

@@ -382,8 +382,10 @@ private:
     // The common case in one step: a plain value inside its single loop, going
     // forward. False when the general path must run.
     bool AdvanceFast(double dt);
+    bool MoveForwardFast(double to);
 
     friend class TweenManager;
+    friend class Tween;
 
     ValueKind m_Kind = ValueKind::Float;
     TweenShape m_Shape = TweenShape::Plain;
