@@ -116,7 +116,7 @@ void Tween::ResetFields() noexcept {
     m_Active = m_Playing = m_Backwards = m_Complete = m_Started = m_PlayFired = m_DelayComplete = false;
     m_InLane = false;
     m_Relative = m_SpeedBased = false;
-    ApplyDefaults();
+    // The defaults are applied when the tween is handed out (TweenManager::Activate).
     m_Delay = m_ElapsedDelay = m_Duration = 0;
     m_TimeScale = 1;
     m_Loops = 1;
@@ -126,14 +126,18 @@ void Tween::ResetFields() noexcept {
     m_Start = m_Change = {};
     m_Accessor = {};
     m_Context = nullptr;
-    m_ValueSetter = nullptr;
-    m_Id = {};
-    m_Target = {};
+    // Most tweens set none of what follows: only what was set is cleared.
+    if (m_ValueSetter) m_ValueSetter = nullptr;
+    if (!m_Id.empty() || !m_Id.text.empty()) m_Id = {};
+    if (!m_Target.empty() || !m_Target.text.empty()) m_Target = {};
     m_TargetObject = nullptr;
     m_HasTargetObject = false;
-    m_OnComplete = m_OnKill = m_OnPause = m_OnPlay = m_OnRewind = m_OnStart = m_OnStepComplete = m_OnUpdate = nullptr;
+    if (m_HasCallbacks) {
+        m_OnComplete = m_OnKill = m_OnPause = m_OnPlay = m_OnRewind = m_OnStart = m_OnStepComplete = m_OnUpdate = nullptr;
+        m_OnWaypointChange = nullptr;
+        m_HasCallbacks = false;
+    }
     m_HasOnUpdate = false;
-    m_OnWaypointChange = nullptr;
     m_KillHook = {};
 }
 

@@ -216,20 +216,25 @@ public:
     Tween& SetUpdate(bool independentUpdate);
     Tween& SetUpdate(UpdateType type, bool independentUpdate = false);
 
-    Tween& OnComplete(Action a) { m_OnComplete = std::move(a); return *this; }
-    Tween& OnKill(Action a) { m_OnKill = std::move(a); return *this; }
-    Tween& OnPause(Action a) { m_OnPause = std::move(a); return *this; }
-    Tween& OnPlay(Action a) { m_OnPlay = std::move(a); return *this; }
-    Tween& OnRewind(Action a) { m_OnRewind = std::move(a); return *this; }
-    Tween& OnStart(Action a) { m_OnStart = std::move(a); return *this; }
-    Tween& OnStepComplete(Action a) { m_OnStepComplete = std::move(a); return *this; }
+    Tween& OnComplete(Action a) { m_OnComplete = std::move(a); m_HasCallbacks = true; return *this; }
+    Tween& OnKill(Action a) { m_OnKill = std::move(a); m_HasCallbacks = true; return *this; }
+    Tween& OnPause(Action a) { m_OnPause = std::move(a); m_HasCallbacks = true; return *this; }
+    Tween& OnPlay(Action a) { m_OnPlay = std::move(a); m_HasCallbacks = true; return *this; }
+    Tween& OnRewind(Action a) { m_OnRewind = std::move(a); m_HasCallbacks = true; return *this; }
+    Tween& OnStart(Action a) { m_OnStart = std::move(a); m_HasCallbacks = true; return *this; }
+    Tween& OnStepComplete(Action a) { m_OnStepComplete = std::move(a); m_HasCallbacks = true; return *this; }
     Tween& OnUpdate(Action a) {
         Sync();
         m_OnUpdate = std::move(a);
         m_HasOnUpdate = static_cast<bool>(m_OnUpdate);
+        m_HasCallbacks = true;
         return *this;
     }
-    Tween& OnWaypointChange(ActionOf<int> a) { m_OnWaypointChange = std::move(a); return *this; }
+    Tween& OnWaypointChange(ActionOf<int> a) {
+        m_OnWaypointChange = std::move(a);
+        m_HasCallbacks = true;
+        return *this;
+    }
     // Runs just before onKill's slot is cleared, after the user's onKill.
     void SetKillHook(KillHook h) noexcept { m_KillHook = h; }
 
@@ -302,6 +307,7 @@ protected:
     bool m_HasTargetObject = false;
     bool m_HasOnUpdate = false;   // read every frame: kept beside the other hot fields
     bool m_InLane = false;        // advanced in the manager's flat arrays
+    bool m_HasCallbacks = false;  // a callback slot was set: the reset clears them
     std::uint32_t m_Slot = 0;     // index in the manager's active list
     UpdateType m_UpdateType = UpdateType::Normal;
     LoopType m_LoopType = LoopType::Restart;
