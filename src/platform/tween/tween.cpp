@@ -513,13 +513,16 @@ Tweener& Tweener::From(bool relative) {
 void Tweener::Startup() {
     const int n = Components(m_Kind);
     if (!m_From) {
-        TweenValue current;
-        Read(current);
         if (m_Kind == ValueKind::Rotation) {
+            TweenValue current;
+            Read(current);
             m_StartRotation = AsQuaternion(current);
             m_Start = TweenValue::Of(m_StartRotation.eulerAngles());
         } else {
-            m_Start = current;
+            // Read in place: copying a value the getter just stored component by
+            // component would stall on loading it back whole.
+            m_Start = {};
+            Read(m_Start);
         }
         if (m_Shape == TweenShape::Shake || m_Shape == TweenShape::Punch) {
             m_End = m_Start;
@@ -659,9 +662,18 @@ float Tweener::Progress(double local) const {
 }
 
 TweenValue Tweener::ValueAt(int loop, double local) const {
+    TweenValue out;
+    ValueInto(loop, local, out);
+    return out;
+}
+
+// Into the caller's value rather than returned: the components are stored one
+// by one, and a value returned in registers would be loaded back whole right
+// after, which stalls the processor's store forwarding every frame.
+void Tweener::ValueInto(int loop, double local, TweenValue& out) const {
     const float t = Progress(local);
     const float e = Evaluate(m_Ease, t, m_Overshoot, m_Period);
-    TweenValue out;
+    out = {};
     const int n = Components(m_Kind);
     const float inc = m_LoopType == LoopType::Incremental ? static_cast<float>(loop) : 0.0f;
     switch (m_Shape) {
@@ -693,7 +705,6 @@ TweenValue Tweener::ValueAt(int loop, double local) const {
     }
     if (m_Kind == ValueKind::Int || m_Snapping)
         for (int i = 0; i < n; ++i) out.v[i] = std::round(out.v[i]);
-    return out;
 }
 
 // What MoveTo does, with callbacks, for a plain single-loop tween moving
@@ -704,7 +715,9 @@ bool Tweener::MoveForwardFast(double to) {
     const double dur = m_Duration;
     if (!m_Fast || m_Backwards || m_Snapping || !(dur > 0) || !(to > from) || !(from < dur)) return false;
     if (to < dur) {
-        Write(ValueAt(0, to));
+        TweenValue v;
+        ValueInto(0, to, v);
+        Write(v);
         m_Position = to;
         if (!m_Active) return true;
         m_CompletedLoops = 0;
@@ -712,7 +725,9 @@ bool Tweener::MoveForwardFast(double to) {
         Fire(m_OnUpdate);
         return true;
     }
-    Write(ValueAt(0, dur));
+    TweenValue v;
+    ValueInto(0, dur, v);
+    Write(v);
     m_Position = dur;
     if (!m_Active) return true;
     m_CompletedLoops = 1;
@@ -746,7 +761,8 @@ void Tweener::ApplyAt(int loop, double, double local, bool callbacks) {
         Write(OfQuaternion(q));
         return;
     }
-    TweenValue v = ValueAt(loop, local);
+    TweenValue v;
+    ValueInto(loop, local, v);
     Write(v);
     if (m_Shape == TweenShape::Path) {
         const float e = Evaluate(m_Ease, Progress(local), m_Overshoot, m_Period);

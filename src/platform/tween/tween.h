@@ -372,6 +372,7 @@ public:
 
     // The value the tween would set at loop-local time `local` of `loop`.
     TweenValue ValueAt(int loop, double local) const;
+    void ValueInto(int loop, double local, TweenValue& out) const;
 
 private:
     Tweener() noexcept : Tween(false) {}
