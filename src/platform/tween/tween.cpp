@@ -143,7 +143,7 @@ void Tween::ResetFields() noexcept {
 
 double Tween::fullDuration() const noexcept { return m_Loops < 0 ? kInf : static_cast<double>(m_Duration) * m_Loops; }
 
-void Tween::Fire(const Action& a) {
+void Tween::FireNow(const Action& a) {
     if (!a || !m_Active) return;
     Action keep = a;  // the callback may replace itself
     TweenManager::RunCallback(keep);

@@ -283,7 +283,11 @@ protected:
     // heart of update and control.
     void MoveTo(double to, bool callbacks);
     void EnsureStarted(bool callbacks);
-    void Fire(const Action& a);
+    // The flag first: most tweens set no callback, and their slots stay unread.
+    void Fire(const Action& a) {
+        if (m_HasCallbacks) FireNow(a);
+    }
+    void FireNow(const Action& a);
     bool Alive() const noexcept { return m_Active; }
     // Advances by dt seconds of this tween's own time (delay first).
     void Advance(double dt);
