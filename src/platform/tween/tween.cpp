@@ -116,7 +116,7 @@ void Tween::ResetFields() noexcept {
     m_Active = m_Playing = m_Backwards = m_Complete = m_Started = m_PlayFired = m_DelayComplete = false;
     m_InLane = false;
     m_Relative = m_SpeedBased = false;
-    ApplyDefaults();
+    // The defaults are applied when the tween is handed out (TweenManager::Activate).
     m_Delay = m_ElapsedDelay = m_Duration = 0;
     m_TimeScale = 1;
     m_Loops = 1;
@@ -126,20 +126,24 @@ void Tween::ResetFields() noexcept {
     m_Start = m_Change = {};
     m_Accessor = {};
     m_Context = nullptr;
-    m_ValueSetter = nullptr;
-    m_Id = {};
-    m_Target = {};
+    // Most tweens set none of what follows: only what was set is cleared.
+    if (m_ValueSetter) m_ValueSetter = nullptr;
+    if (!m_Id.empty() || !m_Id.text.empty()) m_Id = {};
+    if (!m_Target.empty() || !m_Target.text.empty()) m_Target = {};
     m_TargetObject = nullptr;
     m_HasTargetObject = false;
-    m_OnComplete = m_OnKill = m_OnPause = m_OnPlay = m_OnRewind = m_OnStart = m_OnStepComplete = m_OnUpdate = nullptr;
+    if (m_HasCallbacks) {
+        m_OnComplete = m_OnKill = m_OnPause = m_OnPlay = m_OnRewind = m_OnStart = m_OnStepComplete = m_OnUpdate = nullptr;
+        m_OnWaypointChange = nullptr;
+        m_HasCallbacks = false;
+    }
     m_HasOnUpdate = false;
-    m_OnWaypointChange = nullptr;
     m_KillHook = {};
 }
 
 double Tween::fullDuration() const noexcept { return m_Loops < 0 ? kInf : static_cast<double>(m_Duration) * m_Loops; }
 
-void Tween::Fire(const Action& a) {
+void Tween::FireNow(const Action& a) {
     if (!a || !m_Active) return;
     Action keep = a;  // the callback may replace itself
     TweenManager::RunCallback(keep);
@@ -169,7 +173,9 @@ void Tween::Advance(double dt) {
     }
     EnsureStarted(true);
     if (!m_Active) return;
-    MoveTo(m_Position + (m_Backwards ? -dt : dt), true);
+    const double to = m_Position + (m_Backwards ? -dt : dt);
+    if (!m_IsSequence && static_cast<Tweener*>(this)->MoveForwardFast(to)) return;
+    MoveTo(to, true);
 }
 
 void Tween::MoveTo(double to, bool callbacks) {
@@ -507,13 +513,16 @@ Tweener& Tweener::From(bool relative) {
 void Tweener::Startup() {
     const int n = Components(m_Kind);
     if (!m_From) {
-        TweenValue current;
-        Read(current);
         if (m_Kind == ValueKind::Rotation) {
+            TweenValue current;
+            Read(current);
             m_StartRotation = AsQuaternion(current);
             m_Start = TweenValue::Of(m_StartRotation.eulerAngles());
         } else {
-            m_Start = current;
+            // Read in place: copying a value the getter just stored component by
+            // component would stall on loading it back whole.
+            m_Start = {};
+            Read(m_Start);
         }
         if (m_Shape == TweenShape::Shake || m_Shape == TweenShape::Punch) {
             m_End = m_Start;
@@ -653,9 +662,18 @@ float Tweener::Progress(double local) const {
 }
 
 TweenValue Tweener::ValueAt(int loop, double local) const {
+    TweenValue out;
+    ValueInto(loop, local, out);
+    return out;
+}
+
+// Into the caller's value rather than returned: the components are stored one
+// by one, and a value returned in registers would be loaded back whole right
+// after, which stalls the processor's store forwarding every frame.
+void Tweener::ValueInto(int loop, double local, TweenValue& out) const {
     const float t = Progress(local);
     const float e = Evaluate(m_Ease, t, m_Overshoot, m_Period);
-    TweenValue out;
+    out = {};
     const int n = Components(m_Kind);
     const float inc = m_LoopType == LoopType::Incremental ? static_cast<float>(loop) : 0.0f;
     switch (m_Shape) {
@@ -687,7 +705,41 @@ TweenValue Tweener::ValueAt(int loop, double local) const {
     }
     if (m_Kind == ValueKind::Int || m_Snapping)
         for (int i = 0; i < n; ++i) out.v[i] = std::round(out.v[i]);
-    return out;
+}
+
+// What MoveTo does, with callbacks, for a plain single-loop tween moving
+// forward inside its loop or onto its end: the first and last frame of most
+// tweens, without the loop bookkeeping. False when MoveTo must run.
+bool Tweener::MoveForwardFast(double to) {
+    const double from = m_Position;
+    const double dur = m_Duration;
+    if (!m_Fast || m_Backwards || m_Snapping || !(dur > 0) || !(to > from) || !(from < dur)) return false;
+    if (to < dur) {
+        TweenValue v;
+        ValueInto(0, to, v);
+        Write(v);
+        m_Position = to;
+        if (!m_Active) return true;
+        m_CompletedLoops = 0;
+        m_Complete = false;
+        Fire(m_OnUpdate);
+        return true;
+    }
+    TweenValue v;
+    ValueInto(0, dur, v);
+    Write(v);
+    m_Position = dur;
+    if (!m_Active) return true;
+    m_CompletedLoops = 1;
+    Fire(m_OnUpdate);
+    if (m_Active) Fire(m_OnStepComplete);
+    if (!m_Active) return true;
+    if (!m_Complete) {
+        m_Complete = true;
+        m_Playing = false;
+        Fire(m_OnComplete);
+    }
+    return true;
 }
 
 void Tweener::ApplyAt(int loop, double, double local, bool callbacks) {
@@ -709,7 +761,8 @@ void Tweener::ApplyAt(int loop, double, double local, bool callbacks) {
         Write(OfQuaternion(q));
         return;
     }
-    TweenValue v = ValueAt(loop, local);
+    TweenValue v;
+    ValueInto(loop, local, v);
     Write(v);
     if (m_Shape == TweenShape::Path) {
         const float e = Evaluate(m_Ease, Progress(local), m_Overshoot, m_Period);

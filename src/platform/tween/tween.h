@@ -216,20 +216,25 @@ public:
     Tween& SetUpdate(bool independentUpdate);
     Tween& SetUpdate(UpdateType type, bool independentUpdate = false);
 
-    Tween& OnComplete(Action a) { m_OnComplete = std::move(a); return *this; }
-    Tween& OnKill(Action a) { m_OnKill = std::move(a); return *this; }
-    Tween& OnPause(Action a) { m_OnPause = std::move(a); return *this; }
-    Tween& OnPlay(Action a) { m_OnPlay = std::move(a); return *this; }
-    Tween& OnRewind(Action a) { m_OnRewind = std::move(a); return *this; }
-    Tween& OnStart(Action a) { m_OnStart = std::move(a); return *this; }
-    Tween& OnStepComplete(Action a) { m_OnStepComplete = std::move(a); return *this; }
+    Tween& OnComplete(Action a) { m_OnComplete = std::move(a); m_HasCallbacks = true; return *this; }
+    Tween& OnKill(Action a) { m_OnKill = std::move(a); m_HasCallbacks = true; return *this; }
+    Tween& OnPause(Action a) { m_OnPause = std::move(a); m_HasCallbacks = true; return *this; }
+    Tween& OnPlay(Action a) { m_OnPlay = std::move(a); m_HasCallbacks = true; return *this; }
+    Tween& OnRewind(Action a) { m_OnRewind = std::move(a); m_HasCallbacks = true; return *this; }
+    Tween& OnStart(Action a) { m_OnStart = std::move(a); m_HasCallbacks = true; return *this; }
+    Tween& OnStepComplete(Action a) { m_OnStepComplete = std::move(a); m_HasCallbacks = true; return *this; }
     Tween& OnUpdate(Action a) {
         Sync();
         m_OnUpdate = std::move(a);
         m_HasOnUpdate = static_cast<bool>(m_OnUpdate);
+        m_HasCallbacks = true;
         return *this;
     }
-    Tween& OnWaypointChange(ActionOf<int> a) { m_OnWaypointChange = std::move(a); return *this; }
+    Tween& OnWaypointChange(ActionOf<int> a) {
+        m_OnWaypointChange = std::move(a);
+        m_HasCallbacks = true;
+        return *this;
+    }
     // Runs just before onKill's slot is cleared, after the user's onKill.
     void SetKillHook(KillHook h) noexcept { m_KillHook = h; }
 
@@ -278,7 +283,11 @@ protected:
     // heart of update and control.
     void MoveTo(double to, bool callbacks);
     void EnsureStarted(bool callbacks);
-    void Fire(const Action& a);
+    // The flag first: most tweens set no callback, and their slots stay unread.
+    void Fire(const Action& a) {
+        if (m_HasCallbacks) FireNow(a);
+    }
+    void FireNow(const Action& a);
     bool Alive() const noexcept { return m_Active; }
     // Advances by dt seconds of this tween's own time (delay first).
     void Advance(double dt);
@@ -302,6 +311,7 @@ protected:
     bool m_HasTargetObject = false;
     bool m_HasOnUpdate = false;   // read every frame: kept beside the other hot fields
     bool m_InLane = false;        // advanced in the manager's flat arrays
+    bool m_HasCallbacks = false;  // a callback slot was set: the reset clears them
     std::uint32_t m_Slot = 0;     // index in the manager's active list
     UpdateType m_UpdateType = UpdateType::Normal;
     LoopType m_LoopType = LoopType::Restart;
@@ -366,6 +376,7 @@ public:
 
     // The value the tween would set at loop-local time `local` of `loop`.
     TweenValue ValueAt(int loop, double local) const;
+    void ValueInto(int loop, double local, TweenValue& out) const;
 
 private:
     Tweener() noexcept : Tween(false) {}
@@ -382,8 +393,10 @@ private:
     // The common case in one step: a plain value inside its single loop, going
     // forward. False when the general path must run.
     bool AdvanceFast(double dt);
+    bool MoveForwardFast(double to);
 
     friend class TweenManager;
+    friend class Tween;
 
     ValueKind m_Kind = ValueKind::Float;
     TweenShape m_Shape = TweenShape::Plain;

@@ -238,14 +238,14 @@ bool TweenManager::KillTween(Tween* t) {
         if (t->m_IsSequence) static_cast<Sequence*>(t)->KillChildren();
         // onKill, then the owner's hook (handles go back to their pool there);
         // the tween is inactive once both ran.
-        if (t->m_OnKill) {
+        if (t->m_HasCallbacks && t->m_OnKill) {
             Action keep = t->m_OnKill;
             RunCallback(keep);
         }
         t->m_Active = false;
         KillHook hook = t->m_KillHook;
         t->m_KillHook = {};
-        t->m_OnKill = nullptr;
+        if (t->m_HasCallbacks) t->m_OnKill = nullptr;
         if (hook.fn) hook.fn(hook.context, *t);
         S().needsCompact = true;
     }

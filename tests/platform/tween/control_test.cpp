@@ -16,6 +16,52 @@ TEST_F(TweenTest, CallbacksRunInTheirDocumentedOrder) {
     EXPECT_EQ(log, (std::vector<std::string>{"play", "start", "update", "update", "step", "complete", "kill"}));
 }
 
+// A plain tween's first and last frames take a shorter path than the others:
+// a kill from its setter or any callback there must stop what follows as well.
+TEST_F(TweenTest, AKillOnTheFirstOrLastFrameStopsTheCallbacksAfterIt) {
+    enum class At { FirstWrite, LastWrite, LastUpdate, Step, Complete };
+    struct Case {
+        const char* name;
+        At at;
+        std::vector<std::string> expected;
+    };
+    const Case cases[] = {
+        {"setter, first frame", At::FirstWrite, {"play", "start", "kill"}},
+        {"setter, last frame", At::LastWrite, {"play", "start", "update", "kill"}},
+        {"update, last frame", At::LastUpdate, {"play", "start", "update", "update", "kill"}},
+        {"step complete", At::Step, {"play", "start", "update", "update", "step", "kill"}},
+        {"complete", At::Complete, {"play", "start", "update", "update", "step", "complete", "kill"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestResets::RunAll();
+        log.clear();
+        Tweener* t = nullptr;
+        int updates = 0;
+        t = TweenManager::ToFloat(
+            [&](float v) {
+                if ((c.at == At::FirstWrite && v > 0 && v < 1) || (c.at == At::LastWrite && v >= 1)) t->Kill();
+            },
+            0, 1, 0.5f);
+        t->OnPlay(Note("play")).OnStart(Note("start")).OnKill(Note("kill"));
+        t->OnUpdate([&] {
+            log.push_back("update");
+            if (c.at == At::LastUpdate && ++updates == 2) t->Kill();
+        });
+        t->OnStepComplete([&] {
+            log.push_back("step");
+            if (c.at == At::Step) t->Kill();
+        });
+        t->OnComplete([&] {
+            log.push_back("complete");
+            if (c.at == At::Complete) t->Kill();
+        });
+        Frames(3);
+        EXPECT_EQ(log, c.expected);
+        EXPECT_EQ(TweenManager::TotalActiveTweens(), 0);
+    }
+}
+
 TEST_F(TweenTest, PauseRewindAndPlayCallbacks) {
     Tweener* t = Float(0, 1, 1);
     t->SetAutoKill(false).OnPause(Note("pause")).OnPlay(Note("play")).OnRewind(Note("rewind"));
