@@ -431,6 +431,31 @@ void TweenManager::EnterLane(Tween* t) {
     w->m_InLane = true;
 }
 
+// The end of a lane entry that writes a field and has no callback: what
+// leaving the lane, Tweener::MoveForwardFast and the auto-kill would do, from
+// the lane's copy of the values. False when the general path must run.
+bool TweenManager::EndInLane(std::size_t i) {
+    ManagerState& s = S();
+    auto* w = static_cast<Tweener*>(s.active[i]);
+    if (w->m_HasCallbacks || !w->m_AutoKill) return false;
+    LaneHot& l = s.laneHot[i];
+    const LaneRest& r = s.laneRest[i];
+    // As Tweener::ValueInto at the end of loop 0 (progress exactly 1, no increment).
+    const float e = Evaluate(static_cast<Ease>(l.ease), 1.0f, r.overshoot, r.period) + 0.0f;
+    float* f = l.field;
+    f[0] = l.start + l.change * e;
+    for (int c = 1; c < l.components; ++c) f[c] = r.start[c - 1] + r.change[c - 1] * e;
+    l.flags = 0;
+    l.simple = 0;
+    w->m_InLane = false;
+    w->m_Position = w->m_Duration;
+    w->m_CompletedLoops = 1;
+    w->m_Complete = true;
+    w->m_Playing = false;
+    KillTween(w);
+    return true;
+}
+
 void TweenManager::Update(UpdateType type, float deltaTime, float unscaledDeltaTime) {
     ManagerState& s = S();
     // The engine never passes negative or non-finite times; callers that do get none.
@@ -474,6 +499,9 @@ void TweenManager::Update(UpdateType type, float deltaTime, float unscaledDeltaT
                         }
                         continue;
                     }
+                    if (!(to < l.duration) && dt >= 0 && l.field && (!l.checkTarget() || s.active[i]->m_TargetObject) &&
+                        EndInLane(i))
+                        continue;
                     s.active[i]->LeaveLane();  // the general path takes the end, a dead target, ...
                 }
             }

@@ -107,6 +107,7 @@ private:
     static Tweener* NewTweener(ValueKind kind, float duration);
     static void Activate(Tween* t);
     static void EnterLane(Tween* t);
+    static bool EndInLane(std::size_t i);
     static void Compact();
     static void Recycle(Tween* t);
     static void ReportFailure(std::exception_ptr e) noexcept;

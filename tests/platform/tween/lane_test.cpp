@@ -77,6 +77,20 @@ void Lane::Check(const MidRun& c, const Shape& shape) {
     Tweener* a = make(plain);
     Tweener* b = make(general);
     b->OnUpdate([] {});
+    // What the tween says of itself as it dies (handles read it then).
+    struct AtKill {
+        int kills = 0;
+        double position = -1;
+        int loops = -1;
+        bool complete = false, playing = true;
+    } killA, killB;
+    const KillHook hook{[](void* context, Tween& t) {
+                            auto* k = static_cast<AtKill*>(context);
+                            *k = {k->kills + 1, t.position(), t.completedLoops(), t.isComplete(), t.isPlaying()};
+                        },
+                        nullptr};
+    a->SetKillHook({hook.fn, &killA});
+    b->SetKillHook({hook.fn, &killB});
     const std::uint32_t genA = a->generation(), genB = b->generation();
     auto same = [&](int frame) {
         for (int i = 0; i < 3; ++i) ASSERT_EQ(plain[i], general[i]) << c.name << " frame " << frame << " axis " << i;
@@ -100,6 +114,14 @@ void Lane::Check(const MidRun& c, const Shape& shape) {
         Frames(1);
         same(f);
     }
+    // The records live on this stack: tweens still alive drop the hook.
+    if (a->generation() == genA && a->active()) a->SetKillHook({});
+    if (b->generation() == genB && b->active()) b->SetKillHook({});
+    EXPECT_EQ(killA.kills, killB.kills) << c.name;
+    EXPECT_EQ(killA.position, killB.position) << c.name;
+    EXPECT_EQ(killA.loops, killB.loops) << c.name;
+    EXPECT_EQ(killA.complete, killB.complete) << c.name;
+    EXPECT_EQ(killA.playing, killB.playing) << c.name;
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, Lane, ::testing::ValuesIn(kMidRuns), [](const ::testing::TestParamInfo<MidRun>& i) {
