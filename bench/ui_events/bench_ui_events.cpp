@@ -117,10 +117,10 @@ struct World {
     ~World() { TestResets::RunAll(); }
 };
 
-void BM_PointerFrame(benchmark::State& state) {
-    World w;
+// One frame per iteration, a touch going down or up at `at` by turns; every
+// second frame must have clicked `target`.
+void TapFrames(benchmark::State& state, Vector2 at, const Button* target) {
     auto& src = engine::Input::source();
-    const Vector2 at(5 * 10 + 9 + 5, 5 * 10 + 9 + 5);
     bool down = false;
     for (auto _ : state) {
         down = !down;
@@ -128,8 +128,13 @@ void BM_PointerFrame(benchmark::State& state) {
         else src.TouchUp(0, at);
         engine::Engine::Step(0.02f);
     }
-    if (w.target->clicks * 2 < static_cast<int>(state.iterations()) - 1) state.SkipWithError("clicks were lost");
+    if (target->clicks * 2 < static_cast<int>(state.iterations()) - 1) state.SkipWithError("clicks were lost");
     state.SetLabel("1 frame, touch down or up");
+}
+
+void BM_PointerFrame(benchmark::State& state) {
+    World w;
+    TapFrames(state, Vector2(5 * 10 + 9 + 5, 5 * 10 + 9 + 5), w.target);
 }
 
 // The same hierarchy on an overlay canvas: panels stretch over the 1000 x 1000
@@ -184,17 +189,7 @@ struct CanvasWorld {
 
 void BM_PointerFrameCanvas(benchmark::State& state) {
     CanvasWorld w;
-    auto& src = engine::Input::source();
-    const Vector2 at(5 * 100 + 9 + 50, 5 * 100 + 9 + 50);
-    bool down = false;
-    for (auto _ : state) {
-        down = !down;
-        if (down) src.TouchDown(0, at);
-        else src.TouchUp(0, at);
-        engine::Engine::Step(0.02f);
-    }
-    if (w.target->clicks * 2 < static_cast<int>(state.iterations()) - 1) state.SkipWithError("clicks were lost");
-    state.SetLabel("1 frame, touch down or up");
+    TapFrames(state, Vector2(5 * 100 + 9 + 50, 5 * 100 + 9 + 50), w.target);
 }
 
 void BM_IdleFrame(benchmark::State& state) {
